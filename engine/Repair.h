@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+
+#include "engine/fs/FileSystem.h"
+#include "engine/state/ScanHost.h"
+
+namespace pagescour {
+
+// Name of the cleaned copy, in the infected file's folder.
+inline constexpr const char* TempFileName = "temp.vir";
+// Appended to a backup copy's name.
+inline constexpr const char* BackupSuffix = ".rename";
+
+// A temporary file this repair created beside its target. Commit moves it over the target;
+// Discard removes it. If neither succeeded, the destructor removes it, so no failure path
+// leaves one behind.
+class TemporaryFile {
+ public:
+  // Creates a new file in the folder under the first free name of "temp.vir", "temp.1.vir",
+  // "temp.2.vir", ...: an existing file of that name is never touched.
+  static std::unique_ptr<TemporaryFile> CreateIn(fs::FileSystem& fileSystem,
+                                                 const std::string& folder,
+                                                 const std::string& stem,
+                                                 const std::string& extension);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  fs::WritableFile& File() { return *file_; }
+
+  // Flushes, closes and moves the file over target, giving it original's attributes.
+  bool CommitOver(const std::string& target, const fs::FileInfo& original);
+  // Flushes, closes and moves the file to a name where nothing exists yet.
+  bool CommitAs(const std::string& finalPath);
+  bool Discard();
+
+ private:
+  TemporaryFile(fs::FileSystem& fileSystem, std::string path,
+                std::unique_ptr<fs::WritableFile> file);
+  bool FlushAndClose();
+
+  fs::FileSystem& fileSystem_;
+  std::string path_;
+  std::unique_ptr<fs::WritableFile> file_;
+  bool settled_ = false;
+};
+
+// Writes the file without the first occurrence of the scan's code into temp, a fresh
+// temporary file beside it. original receives what the file was when it was read. False
+// when the file cannot be read, the code is no longer in it, or writing fails.
+bool WriteCleanCopy(const std::string& path, TemporaryFile& temp, fs::FileInfo& original);
+
+// Copies the file, untouched, into the backup tree, unless a backup of it exists already.
+// A copy that exists is always complete. Failures are silent.
+void BackupFile(const std::string& path);
+
+// Removes the first occurrence of the scan's code from an infected file, after a backup
+// when the host wants one. True when the file now lacks that occurrence; on false the file
+// is exactly as it was and no temporary file of this repair remains.
+bool CleanFile(ScanHost& host, const std::string& path);
+
+}  // namespace pagescour

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/fs/PathRules.h"
+
+namespace pagescour::fs {
+
+// The Windows file attribute word. The POSIX backend builds it from the directory entry
+// and the file's mode, so the walk's filter reads the same on both systems.
+using AttributeWord = std::uint32_t;
+
+namespace attribute {
+inline constexpr AttributeWord ReadOnly = 0x01;
+inline constexpr AttributeWord Hidden = 0x02;
+inline constexpr AttributeWord System = 0x04;
+inline constexpr AttributeWord VolumeLabel = 0x08;
+inline constexpr AttributeWord Directory = 0x10;
+inline constexpr AttributeWord Archive = 0x20;
+inline constexpr AttributeWord Device = 0x40;  // POSIX: FIFO, socket or device node
+inline constexpr AttributeWord Normal = 0x80;
+inline constexpr AttributeWord Temporary = 0x100;
+inline constexpr AttributeWord Sparse = 0x200;
+inline constexpr AttributeWord ReparsePoint = 0x400;  // POSIX: symbolic link
+inline constexpr AttributeWord Compressed = 0x800;
+inline constexpr AttributeWord Offline = 0x1000;
+inline constexpr AttributeWord NotContentIndexed = 0x2000;
+inline constexpr AttributeWord Encrypted = 0x4000;
+}  // namespace attribute
+
+// Drive kinds as GetDriveTypeA numbers them.
+enum class DriveKind : int {
+  Unknown = 0,
+  NoRoot = 1,
+  Removable = 2,
+  Fixed = 3,
+  Remote = 4,
+  CdRom = 5,
+  RamDisk = 6,
+};
+
+struct Drive {
+  std::string root;  // "C:\" on Windows, a mount point on POSIX
+  DriveKind kind = DriveKind::Unknown;
+};
+
+struct DirectoryEntry {
+  std::string name;
+  // From the listing alone where the system allows. On POSIX the read-only bit is not
+  // known without a stat and is left clear; Query gives the full word.
+  AttributeWord attributes = 0;
+};
+
+// Same identity, size and modification time means no one wrote the file in between.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileInfo {
+  AttributeWord attributes = 0;
+  FileIdentity identity;
+  std::uint32_t mode = 0;  // POSIX permission bits; unused on Windows
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  bool IsFolder() const { return (attributes & attribute::Directory) != 0; }
+  bool IsRegularFile() const {
+    return (attributes & (attribute::Directory | attribute::Device | attribute::ReparsePoint)) == 0;
+  }
+};
+
+// An open folder listing. Owns its OS handle.
+class DirectoryEnumeration {
+ public:
+  virtual ~DirectoryEnumeration() = default;
+  // The next entry in the file system's own order ("." and ".." where the system lists
+  // them); false after the last entry or when reading the folder fails.
+  virtual bool Next(DirectoryEntry& entry) = 0;
+  // The device (volume) the folder lives on.
+  virtual std::uint64_t Device() const = 0;
+};
+
+// A file open for reading, sharing reading and writing with others. Owns its OS handle.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // What the file was when it was opened.
+  virtual const FileInfo& Info() const = 0;
+  // Reads up to size bytes at the current position: the count read, 0 at the end, -1 on
+  // failure.
+  virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
+};
+
+// A file this process created and writes alone. Owns its OS handle; the destructor only
+// closes it.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Writes all of it or fails.
+  virtual bool Write(const char* data, std::size_t size) = 0;
+  // Makes the content durable.
+  virtual bool Flush() = 0;
+  // Gives the file the original's kept attributes (POSIX: mode, owner, group). On Windows
+  // the attribute word is carried over by ReplaceFile instead.
+  virtual bool KeepAttributesOf(const FileInfo& original) = 0;
+  virtual bool SetModifiedTime(std::int64_t nanoseconds) = 0;
+  virtual bool Close() = 0;
+};
+
+// Every operation the engine needs from the system. Each reports failure by its result;
+// none throws. Tests wrap a backend to inject failures.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual const PathRules& Rules() const = 0;
+
+  virtual std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) = 0;
+  // What is at the path, without following a final symbolic link; nullopt when nothing.
+  virtual std::optional<FileInfo> Query(const std::string& path) = 0;
+  // A regular file for reading; fails for folders, links, FIFOs and devices.
+  virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) = 0;
+  // Creates a new file; fails when anything of that name exists.
+  virtual std::unique_ptr<WritableFile> CreateNew(const std::string& path) = 0;
+  // Moves the temporary file over the target, which keeps the original's attributes.
+  virtual bool ReplaceFile(const std::string& temporary, const std::string& target,
+                           const FileInfo& original) = 0;
+  // Moves a file to a name where nothing may exist yet; fails, changing nothing, if
+  // something does.
+  virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual bool RemoveFile(const std::string& path) = 0;
+  // Creates one folder level.
+  virtual bool CreateFolder(const std::string& path) = 0;
+  // Makes the folder's entries (a rename, a new file) durable.
+  virtual bool FlushFolder(const std::string& folder) = 0;
+
+  // Root of the backup tree, ending in a separator.
+  virtual std::string BackupRoot() = 0;
+  // The drives a full-disk scan may walk, in their system order, with their kinds.
+  virtual std::vector<Drive> Drives() = 0;
+};
+
+// The backend of the system this program was built for.
+FileSystem& SystemFileSystem();
+
+// The file system the engine uses: the system's, unless a test put another in place.
+FileSystem& CurrentFileSystem();
+
+// Puts a file system in place for the engine while it lives (tests).
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& replacement);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+}  // namespace pagescour::fs

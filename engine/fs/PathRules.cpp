@@ -1,0 +1,100 @@
+#include "engine/fs/PathRules.h"
+
+namespace pagescour::fs {
+
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::string PathRules::WithTrailingSeparator(std::string_view folder) const {
+  std::string result(folder);
+  if (result.empty() || result.back() != Separator()) result += Separator();
+  return result;
+}
+
+WindowsPathRules::WindowsPathRules(LeadByteTest isLeadByte) : isLeadByte_(isLeadByte) {}
+
+std::size_t WindowsPathRules::LastMarker(std::string_view path, bool dotCounts) const {
+  // Walk forward: only a left-to-right pass knows which bytes are trail bytes.
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (isLeadByte_(byte) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (byte == '\\' || byte == ':' || (dotCounts && byte == '.')) last = i;
+  }
+  return last;
+}
+
+std::size_t WindowsPathRules::FolderPartLength(std::string_view path) const {
+  const std::size_t last = LastMarker(path, false);
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+std::string_view WindowsPathRules::Extension(std::string_view path) const {
+  const std::size_t last = LastMarker(path, true);
+  if (last == std::string_view::npos || path[last] != '.') return {};
+  return path.substr(last);
+}
+
+std::string WindowsPathRules::BackupPath(std::string_view backupRoot,
+                                         std::string_view path) const {
+  std::string backup(backupRoot);
+  const std::string_view folder = FolderPart(path);
+  const std::string_view name = NamePart(path);
+  if (folder.size() >= 2 && folder[1] == ':') {
+    // X:\dir\ -> <root>X\dir\ : the drive letter becomes the first folder level.
+    char letter = folder[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    backup += letter;
+    backup += folder.substr(2);
+  } else {
+    // A network path \\server\share\dir\ has no drive letter: keep its levels under "UNC".
+    std::string_view rest = folder;
+    while (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+    backup += "UNC\\";
+    backup += rest;
+  }
+  if (backup.back() != '\\') backup += '\\';
+  backup += name;
+  backup += ".rename";
+  return backup;
+}
+
+bool WindowsPathRules::IsInBackupTree(std::string_view backupRoot,
+                                      std::string_view folder) const {
+  return AsciiLower(folder).starts_with(AsciiLower(backupRoot));
+}
+
+std::size_t PosixPathRules::FolderPartLength(std::string_view path) const {
+  const std::size_t last = path.rfind('/');
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+std::string_view PosixPathRules::Extension(std::string_view path) const {
+  const std::size_t last = path.find_last_of("./");
+  if (last == std::string_view::npos || path[last] != '.') return {};
+  return path.substr(last);
+}
+
+std::string PosixPathRules::BackupPath(std::string_view backupRoot,
+                                       std::string_view path) const {
+  std::string backup = WithTrailingSeparator(backupRoot);
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  backup += path;
+  backup += ".rename";
+  return backup;
+}
+
+bool PosixPathRules::IsInBackupTree(std::string_view backupRoot,
+                                    std::string_view folder) const {
+  return folder.starts_with(WithTrailingSeparator(backupRoot));
+}
+
+}  // namespace pagescour::fs

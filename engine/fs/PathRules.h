@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pagescour::fs {
+
+// How one system splits and maps paths. Pure functions of their arguments, so both rule
+// sets are tested on every system.
+class PathRules {
+ public:
+  virtual ~PathRules() = default;
+
+  virtual char Separator() const = 0;
+  // Length of the folder part: up to and including the last separator (Windows: or colon);
+  // 0 when there is none.
+  virtual std::size_t FolderPartLength(std::string_view path) const = 0;
+  // The extension with its dot, or empty: the text from the last dot when no separator
+  // (Windows: nor colon) follows it.
+  virtual std::string_view Extension(std::string_view path) const = 0;
+  // Where the backup copy of the file at this (absolute) path goes.
+  virtual std::string BackupPath(std::string_view backupRoot, std::string_view path) const = 0;
+  // Whether a folder path that ends in a separator lies in the backup tree.
+  virtual bool IsInBackupTree(std::string_view backupRoot, std::string_view folder) const = 0;
+
+  std::string_view FolderPart(std::string_view path) const {
+    return path.substr(0, FolderPartLength(path));
+  }
+  std::string_view NamePart(std::string_view path) const {
+    return path.substr(FolderPartLength(path));
+  }
+  // The folder path with a separator at its end.
+  std::string WithTrailingSeparator(std::string_view folder) const;
+};
+
+// Backslash and colon separators; a trail byte of a double-byte character is no
+// separator. The lead-byte test defaults to code page 936.
+class WindowsPathRules final : public PathRules {
+ public:
+  using LeadByteTest = bool (*)(unsigned char);
+  explicit WindowsPathRules(LeadByteTest isLeadByte = &IsCodePage936LeadByte);
+
+  static bool IsCodePage936LeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+  char Separator() const override { return '\\'; }
+  std::size_t FolderPartLength(std::string_view path) const override;
+  std::string_view Extension(std::string_view path) const override;
+  std::string BackupPath(std::string_view backupRoot, std::string_view path) const override;
+  bool IsInBackupTree(std::string_view backupRoot, std::string_view folder) const override;
+
+ private:
+  // Index of the last byte in "dot, backslash, colon" that is not a trail byte, or npos.
+  std::size_t LastMarker(std::string_view path, bool dotCounts) const;
+  LeadByteTest isLeadByte_;
+};
+
+// Slash only; the backup tree mirrors the absolute path under the backup root.
+class PosixPathRules final : public PathRules {
+ public:
+  char Separator() const override { return '/'; }
+  std::size_t FolderPartLength(std::string_view path) const override;
+  std::string_view Extension(std::string_view path) const override;
+  std::string BackupPath(std::string_view backupRoot, std::string_view path) const override;
+  bool IsInBackupTree(std::string_view backupRoot, std::string_view folder) const override;
+};
+
+// Lower-cases only the letters A to Z.
+std::string AsciiLower(std::string_view text);
+
+}  // namespace pagescour::fs
