@@ -30,7 +30,9 @@ class TemporaryFile {
   const std::string& Path() const { return path_; }
   fs::WritableFile& File() { return *file_; }
 
-  // Flushes, closes and moves the file over target, giving it original's attributes.
+  // Flushes and closes the file, then moves it over target, which keeps original's
+  // attributes; refused when target is no longer the file original describes, so another
+  // writer's content is never replaced.
   bool CommitOver(const std::string& target, const fs::FileInfo& original);
   // Flushes, closes and moves the file to a name where nothing exists yet.
   bool CommitAs(const std::string& finalPath);
@@ -47,10 +49,11 @@ class TemporaryFile {
   bool settled_ = false;
 };
 
-// Writes the file without the first occurrence of the scan's code into temp, a fresh
-// temporary file beside it. original receives what the file was when it was read. False
-// when the file cannot be read, the code is no longer in it, or writing fails.
-bool WriteCleanCopy(const std::string& path, TemporaryFile& temp, fs::FileInfo& original);
+// Writes the file without the first occurrence of the scan's code into a new temporary file
+// beside it, which carries the file's attributes. original receives what the file was when
+// it was read. Null when the file cannot be read, the code is no longer in it, or writing
+// fails; nothing of this call remains then.
+std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path, fs::FileInfo& original);
 
 // Copies the file, untouched, into the backup tree, unless a backup of it exists already.
 // A copy that exists is always complete. Failures are silent.

@@ -97,7 +97,13 @@ class ReadableFile {
   // Reads up to size bytes at the current position: the count read, 0 at the end, -1 on
   // failure.
   virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
+  // Goes back to the first byte.
+  virtual bool Rewind() = 0;
 };
+
+// Whose the kept attributes are: a repaired file keeps its owner and group, a backup copy
+// belongs to whoever makes it.
+enum class Ownership { Keep, Mine };
 
 // A file this process created and writes alone. Owns its OS handle; the destructor only
 // closes it.
@@ -108,9 +114,9 @@ class WritableFile {
   virtual bool Write(const char* data, std::size_t size) = 0;
   // Makes the content durable.
   virtual bool Flush() = 0;
-  // Gives the file the original's kept attributes (POSIX: mode, owner, group). On Windows
-  // the attribute word is carried over by ReplaceFile instead.
-  virtual bool KeepAttributesOf(const FileInfo& original) = 0;
+  // Gives the file the original's kept attributes (POSIX: mode, and owner and group when
+  // kept). On Windows the attribute word is carried over by ReplaceFile and MoveNoReplace.
+  virtual bool KeepAttributesOf(const FileInfo& original, Ownership ownership) = 0;
   virtual bool SetModifiedTime(std::int64_t nanoseconds) = 0;
   virtual bool Close() = 0;
 };

@@ -1,0 +1,97 @@
+#include "engine/Infection.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/PieceBuffer.h"
+#include "engine/state/ScanState.h"
+
+namespace pagescour {
+namespace {
+
+constexpr std::array<std::string_view, 12> WebPageExtensions = {
+    ".asp", ".htm", ".html", ".vbs", ".js",  ".mspx",
+    ".mhtml", ".php", ".aspx", ".cgi", ".jsp", ".shtml"};
+
+// The code's skip table is built once per search; for the sizes of injected code that is
+// far cheaper than the bytes it lets the search pass over.
+class CodeSearcher {
+ public:
+  explicit CodeSearcher(std::string_view code)
+      : code_(code), searcher_(code_.begin(), code_.end()) {}
+
+  // The offset of the first match inside data, or -1.
+  std::int64_t Find(const char* data, std::size_t size) const {
+    const char* end = data + size;
+    const char* found = std::search(data, end, searcher_);
+    return found == end ? -1 : found - data;
+  }
+
+ private:
+  std::string_view code_;
+  std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
+};
+
+}  // namespace
+
+std::int64_t FindCodeIn(fs::ReadableFile& file, std::string_view code) {
+  if (code.empty()) return -1;
+  const CodeSearcher searcher(code);
+  const std::size_t overlap = code.size() - 1;
+  // A piece always holds at least one whole code, so a match is found in one search.
+  const std::size_t piece = std::max(ReadPieceSize(), code.size());
+  std::vector<char>& buffer = PieceBuffer(piece + overlap);
+
+  std::uint64_t remaining = file.Info().identity.size;
+  std::int64_t bufferOffset = 0;  // file offset of buffer[0]
+  std::size_t held = 0;           // bytes carried over from the last piece
+  while (remaining > 0) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, remaining));
+    const std::int64_t got = ReadFully(file, buffer.data() + held, wanted);
+    if (got < 0) return -1;
+    held += static_cast<std::size_t>(got);
+    if (const std::int64_t at = searcher.Find(buffer.data(), held); at >= 0) {
+      return bufferOffset + at;
+    }
+    // A file that shrank since it was opened ends early; one that grew is searched as it
+    // was: the repair notices either change before it replaces anything.
+    if (static_cast<std::size_t>(got) < wanted) break;
+    remaining -= static_cast<std::uint64_t>(got);
+    const std::size_t keep = std::min(held, overlap);
+    std::memmove(buffer.data(), buffer.data() + held - keep, keep);
+    bufferOffset += static_cast<std::int64_t>(held - keep);
+    held = keep;
+  }
+  return -1;
+}
+
+std::int64_t FindCode(const std::string& code, const std::string& path) {
+  try {
+    if (code.empty()) return -1;
+    const std::unique_ptr<fs::ReadableFile> file = fs::CurrentFileSystem().OpenForReading(path);
+    if (!file) return -1;
+    return FindCodeIn(*file, code);
+  } catch (...) {
+    return -1;
+  }
+}
+
+bool IsWebPageFile(const fs::PathRules& rules, std::string_view path) {
+  const std::string extension = fs::AsciiLower(rules.Extension(path));
+  return std::find(WebPageExtensions.begin(), WebPageExtensions.end(), extension) !=
+         WebPageExtensions.end();
+}
+
+bool IsWebPageFile(const std::string& path) {
+  return IsWebPageFile(fs::CurrentFileSystem().Rules(), path);
+}
+
+bool IsInfected(const std::string& path) {
+  return IsWebPageFile(path) && FindCode(TheScanState().CodeToRemove, path) != -1;
+}
+
+}  // namespace pagescour

@@ -1,0 +1,193 @@
+#include "engine/Repair.h"
+
+#include <algorithm>
+
+#include "engine/Infection.h"
+#include "engine/PieceBuffer.h"
+#include "engine/state/ScanState.h"
+
+namespace pagescour {
+namespace {
+
+// Enough tries to pass any leftovers of earlier runs; past that something is wrong with the
+// folder and the repair fails rather than searching on.
+constexpr int MaximumTemporaryNames = 100;
+
+std::string TemporaryName(const std::string& stem, const std::string& extension, int attempt) {
+  if (attempt == 0) return stem + extension;
+  return stem + "." + std::to_string(attempt) + extension;
+}
+
+// Copies count bytes (or, with count npos, everything to the end) from the file's current
+// position.
+bool CopyBytes(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t count) {
+  const std::size_t piece = ReadPieceSize();
+  std::vector<char>& buffer = PieceBuffer(piece);
+  while (count > 0) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count));
+    const std::int64_t got = ReadFully(from, buffer.data(), wanted);
+    if (got < 0 || static_cast<std::size_t>(got) != wanted) return false;
+    if (!to.Write(buffer.data(), wanted)) return false;
+    count -= wanted;
+  }
+  return true;
+}
+
+// Reads and drops count bytes.
+bool SkipBytes(fs::ReadableFile& from, std::uint64_t count) {
+  std::vector<char>& buffer = PieceBuffer(std::min<std::uint64_t>(count, ReadPieceSize()));
+  while (count > 0) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count));
+    if (ReadFully(from, buffer.data(), wanted) != static_cast<std::int64_t>(wanted)) return false;
+    count -= wanted;
+  }
+  return true;
+}
+
+// The file as it was opened, without the bytes [cutStart, cutStart + cutLength).
+bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t cutStart,
+                 std::uint64_t cutLength) {
+  const std::uint64_t size = from.Info().identity.size;
+  if (cutStart + cutLength > size || !from.Rewind()) return false;
+  return CopyBytes(from, to, cutStart) && SkipBytes(from, cutLength) &&
+         CopyBytes(from, to, size - cutStart - cutLength);
+}
+
+// Creates every missing level of the folder, from the top down.
+bool CreateFolders(fs::FileSystem& fileSystem, const std::string& folder) {
+  const char separator = fileSystem.Rules().Separator();
+  for (std::size_t end = folder.find(separator, 1); end != std::string::npos;
+       end = folder.find(separator, end + 1)) {
+    const std::string level = folder.substr(0, end);
+    if (level.empty() || level.back() == ':') continue;
+    const std::optional<fs::FileInfo> existing = fileSystem.Query(level);
+    if (existing) {
+      if (!existing->IsFolder()) return false;
+      continue;
+    }
+    if (!fileSystem.CreateFolder(level)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::FileSystem& fileSystem,
+                                                       const std::string& folder,
+                                                       const std::string& stem,
+                                                       const std::string& extension) {
+  for (int attempt = 0; attempt < MaximumTemporaryNames; ++attempt) {
+    std::string path = folder + TemporaryName(stem, extension, attempt);
+    if (std::unique_ptr<fs::WritableFile> file = fileSystem.CreateNew(path)) {
+      return std::unique_ptr<TemporaryFile>(
+          new TemporaryFile(fileSystem, std::move(path), std::move(file)));
+    }
+    // Only a taken name is worth another try; any other refusal would repeat.
+    if (!fileSystem.Query(path)) return nullptr;
+  }
+  return nullptr;
+}
+
+TemporaryFile::TemporaryFile(fs::FileSystem& fileSystem, std::string path,
+                             std::unique_ptr<fs::WritableFile> file)
+    : fileSystem_(fileSystem), path_(std::move(path)), file_(std::move(file)) {}
+
+TemporaryFile::~TemporaryFile() {
+  if (!settled_) Discard();
+}
+
+bool TemporaryFile::FlushAndClose() {
+  const bool flushed = file_->Flush();
+  const bool closed = file_->Close();
+  return flushed && closed;
+}
+
+bool TemporaryFile::CommitOver(const std::string& target, const fs::FileInfo& original) {
+  if (settled_ || !FlushAndClose()) return false;
+  const std::optional<fs::FileInfo> current = fileSystem_.Query(target);
+  if (!current || current->identity != original.identity) return false;
+  if (!fileSystem_.ReplaceFile(path_, target, original)) return false;
+  settled_ = true;
+  // The file already lacks the code; a folder that cannot be flushed does not undo that.
+  fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(target)));
+  return true;
+}
+
+bool TemporaryFile::CommitAs(const std::string& finalPath) {
+  if (settled_ || !FlushAndClose()) return false;
+  if (!fileSystem_.MoveNoReplace(path_, finalPath)) return false;
+  settled_ = true;
+  fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(finalPath)));
+  return true;
+}
+
+bool TemporaryFile::Discard() {
+  if (settled_) return true;
+  file_->Close();
+  settled_ = fileSystem_.RemoveFile(path_);
+  return settled_;
+}
+
+std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path, fs::FileInfo& original) {
+  try {
+    fs::FileSystem& fileSystem = fs::CurrentFileSystem();
+    const std::string& code = TheScanState().CodeToRemove;
+    const std::unique_ptr<fs::ReadableFile> file = fileSystem.OpenForReading(path);
+    if (!file) return nullptr;
+    const std::int64_t offset = FindCodeIn(*file, code);
+    if (offset < 0) return nullptr;
+    original = file->Info();
+
+    const std::string folder(fileSystem.Rules().FolderPart(path));
+    std::unique_ptr<TemporaryFile> temp =
+        TemporaryFile::CreateIn(fileSystem, folder, "temp", ".vir");
+    if (!temp) return nullptr;
+    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size()) ||
+        !temp->File().KeepAttributesOf(original, fs::Ownership::Keep)) {
+      return nullptr;  // the temporary file removes itself
+    }
+    return temp;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void BackupFile(const std::string& path) {
+  try {
+    fs::FileSystem& fileSystem = fs::CurrentFileSystem();
+    const fs::PathRules& rules = fileSystem.Rules();
+    const std::string backupPath = rules.BackupPath(fileSystem.BackupRoot(), path);
+    // The first backup ever made of a file is the one kept.
+    if (fileSystem.Query(backupPath)) return;
+    const std::unique_ptr<fs::ReadableFile> file = fileSystem.OpenForReading(path);
+    if (!file) return;
+
+    const std::string folder(rules.FolderPart(backupPath));
+    if (!CreateFolders(fileSystem, folder)) return;
+    std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(
+        fileSystem, folder, std::string(rules.NamePart(backupPath)), ".part");
+    if (!temp) return;
+    const fs::FileInfo& original = file->Info();
+    if (!CopyBytes(*file, temp->File(), original.identity.size) ||
+        !temp->File().KeepAttributesOf(original, fs::Ownership::Mine) ||
+        !temp->File().SetModifiedTime(original.identity.modifiedNanoseconds)) {
+      return;
+    }
+    temp->CommitAs(backupPath);
+  } catch (...) {
+  }
+}
+
+bool CleanFile(ScanHost& host, const std::string& path) {
+  try {
+    if (host.BackupWanted()) BackupFile(path);
+    fs::FileInfo original;
+    const std::unique_ptr<TemporaryFile> temp = WriteCleanCopy(path, original);
+    return temp && temp->CommitOver(path, original);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace pagescour

@@ -1,0 +1,284 @@
+// The file-system services over POSIX calls. Only generic POSIX (and Linux's renameat2)
+// belongs here; errno is read nowhere else.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/posix/MountTable.h"
+
+namespace pagescour::fs {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Hands the descriptor to a new owner.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  bool Reset() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool IsHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+std::string_view NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+}
+
+AttributeWord AttributesFromMode(mode_t mode, std::string_view name) {
+  AttributeWord word = 0;
+  if (S_ISDIR(mode)) {
+    word = attribute::Directory;
+  } else if (S_ISREG(mode)) {
+    word = attribute::Archive;
+  } else if (S_ISLNK(mode)) {
+    word = attribute::ReparsePoint;
+  } else {
+    word = attribute::Device;
+  }
+  if ((mode & S_IWUSR) == 0 && !S_ISLNK(mode)) word |= attribute::ReadOnly;
+  if (IsHiddenName(name)) word |= attribute::Hidden;
+  return word;
+}
+
+FileInfo InfoFromStat(const struct stat& status, std::string_view name) {
+  FileInfo info;
+  info.attributes = AttributesFromMode(status.st_mode, name);
+  info.identity.device = status.st_dev;
+  info.identity.inode = status.st_ino;
+  info.identity.size = static_cast<std::uint64_t>(status.st_size);
+  info.identity.modifiedNanoseconds =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  info.mode = status.st_mode & 07777;
+  info.owner = status.st_uid;
+  info.group = status.st_gid;
+  return info;
+}
+
+class PosixDirectory final : public DirectoryEnumeration {
+ public:
+  PosixDirectory(DIR* directory, std::uint64_t device) : directory_(directory), device_(device) {}
+  ~PosixDirectory() override { ::closedir(directory_); }
+
+  bool Next(DirectoryEntry& entry) override {
+    const struct dirent* found = ::readdir(directory_);
+    if (found == nullptr) return false;
+    entry.name = found->d_name;
+    entry.attributes = AttributesFromType(found->d_type, entry.name);
+    return true;
+  }
+
+  std::uint64_t Device() const override { return device_; }
+
+ private:
+  // The listing's type saves a stat per file; only file systems that do not fill it in
+  // cost one.
+  AttributeWord AttributesFromType(unsigned char type, const std::string& name) const {
+    AttributeWord word = 0;
+    switch (type) {
+      case DT_DIR: word = attribute::Directory; break;
+      case DT_REG: word = attribute::Archive; break;
+      case DT_LNK: word = attribute::ReparsePoint; break;
+      case DT_FIFO: case DT_SOCK: case DT_CHR: case DT_BLK: word = attribute::Device; break;
+      default: {
+        struct stat status {};
+        if (::fstatat(::dirfd(directory_), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+          return attribute::Device;  // vanished or unreadable: never opened as a page
+        }
+        return AttributesFromMode(status.st_mode, name) & ~attribute::ReadOnly;
+      }
+    }
+    if (IsHiddenName(name)) word |= attribute::Hidden;
+    return word;
+  }
+
+  DIR* directory_;
+  std::uint64_t device_;
+};
+
+class PosixReadableFile final : public ReadableFile {
+ public:
+  PosixReadableFile(int fd, FileInfo info) : fd_(fd), info_(std::move(info)) {}
+  const FileInfo& Info() const override { return info_; }
+
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t count = ::read(fd_.Get(), buffer, size);
+      if (count >= 0) return count;
+      if (errno != EINTR) return -1;
+    }
+  }
+
+  bool Rewind() override { return ::lseek(fd_.Get(), 0, SEEK_SET) == 0; }
+
+ private:
+  Descriptor fd_;
+  FileInfo info_;
+};
+
+class PosixWritableFile final : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+
+  bool Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t count = ::write(fd_.Get(), data, size);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return false;
+      data += count;
+      size -= static_cast<std::size_t>(count);
+    }
+    return true;
+  }
+
+  // The data and the size are what a rename must not overtake; the inode's times are not.
+  bool Flush() override { return ::fdatasync(fd_.Get()) == 0; }
+
+  bool KeepAttributesOf(const FileInfo& original, Ownership ownership) override {
+    // Owner first: changing it may clear set-id bits that the mode then sets again.
+    if (ownership == Ownership::Keep && !KeepOwner(original)) return false;
+    return ::fchmod(fd_.Get(), static_cast<mode_t>(original.mode)) == 0;
+  }
+
+  bool SetModifiedTime(std::int64_t nanoseconds) override {
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = nanoseconds / 1'000'000'000;
+    times[1].tv_nsec = nanoseconds % 1'000'000'000;
+    return ::futimens(fd_.Get(), times) == 0;
+  }
+
+  bool Close() override { return fd_.Reset(); }
+
+ private:
+  bool KeepOwner(const FileInfo& original) {
+    struct stat status {};
+    if (::fstat(fd_.Get(), &status) != 0) return false;
+    if (status.st_uid == original.owner && status.st_gid == original.group) return true;
+    return ::fchown(fd_.Get(), original.owner, original.group) == 0;
+  }
+
+  Descriptor fd_;
+};
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const struct passwd* entry = ::getpwuid(::getuid()); entry != nullptr) {
+    return entry->pw_dir;
+  }
+  return "/root";
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  const PathRules& Rules() const override { return rules_; }
+
+  std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
+    // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    DIR* directory = ::fdopendir(fd);
+    if (directory == nullptr) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixDirectory>(directory, status.st_dev);
+  }
+
+  std::optional<FileInfo> Query(const std::string& path) override {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    return InfoFromStat(status, NameOf(path));
+  }
+
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
+    // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for regular files.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid()) return nullptr;
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    const FileInfo info = InfoFromStat(status, NameOf(path));
+    return std::make_unique<PosixReadableFile>(fd.Release(), info);
+  }
+
+  std::unique_ptr<WritableFile> CreateNew(const std::string& path) override {
+    // Private until finished: the final mode is given just before the file is committed.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixWritableFile>(fd);
+  }
+
+  bool ReplaceFile(const std::string& temporary, const std::string& target,
+                   const FileInfo&) override {
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+  }
+
+  bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails just the same when the name
+    // is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+  }
+
+  bool RemoveFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+  // Backups hold other people's pages, configuration with passwords among them: the backup
+  // tree's folders are the owner's alone.
+  bool CreateFolder(const std::string& path) override { return ::mkdir(path.c_str(), 0700) == 0; }
+
+  bool FlushFolder(const std::string& folder) override {
+    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Valid() && ::fsync(fd.Get()) == 0;
+  }
+
+  std::string BackupRoot() override { return HomeFolder() + "/!pagescour/"; }
+
+  std::vector<Drive> Drives() override { return MountedDrives(); }
+
+ private:
+  PosixPathRules rules_;
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace pagescour::fs
