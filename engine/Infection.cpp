@@ -4,9 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <vector>
 
+#include "engine/CodeSearcher.h"
 #include "engine/PieceBuffer.h"
 #include "engine/state/ScanState.h"
 
@@ -16,25 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 12> WebPageExtensions = {
     ".asp", ".htm", ".html", ".vbs", ".js",  ".mspx",
     ".mhtml", ".php", ".aspx", ".cgi", ".jsp", ".shtml"};
-
-// The code's skip table is built once per search; for the sizes of injected code that is
-// far cheaper than the bytes it lets the search pass over.
-class CodeSearcher {
- public:
-  explicit CodeSearcher(std::string_view code)
-      : code_(code), searcher_(code_.begin(), code_.end()) {}
-
-  // The offset of the first match inside data, or -1.
-  std::int64_t Find(const char* data, std::size_t size) const {
-    const char* end = data + size;
-    const char* found = std::search(data, end, searcher_);
-    return found == end ? -1 : found - data;
-  }
-
- private:
-  std::string_view code_;
-  std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
-};
 
 }  // namespace
 
