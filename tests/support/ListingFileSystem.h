@@ -1,0 +1,115 @@
+#pragma once
+
+// A file system whose folder listings a test shapes: entries in a chosen order, extra
+// attribute bits on chosen entries, folders that cannot be opened or fail part way, folders
+// on other devices, its own backup root and drive list. It counts the listings open at once
+// and remembers which files were opened for reading.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/FaultyFileSystem.h"
+
+namespace pagescour::testing {
+
+inline std::string WithoutFinalSeparator(const std::string& folder) {
+  return folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+class ListingFileSystem : public FaultyFileSystem {
+ public:
+  using NameOrder = std::function<bool(const std::string&, const std::string&)>;
+
+  // Every listing comes sorted by this order (the system's order when empty).
+  NameOrder order;
+  // Bits added to the attribute word of entries, by full path.
+  std::map<std::string, fs::AttributeWord> extraBits;
+  // Folders (without a final separator) that cannot be opened.
+  std::set<std::string> unreadable;
+  // Folders whose listing fails after this many entries.
+  std::map<std::string, int> failAfter;
+  // Folders that lie on another device than the system says.
+  std::map<std::string, std::uint64_t> devices;
+  std::string backupRoot;  // the system's when empty
+  std::optional<std::vector<fs::Drive>> drives;
+
+  int openListings = 0;
+  int mostOpenListings = 0;
+  std::vector<std::string> openedForReading;
+
+  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override;
+  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& path) override {
+    openedForReading.push_back(path);
+    return FaultyFileSystem::OpenForReading(path);
+  }
+  std::string BackupRoot() override {
+    return backupRoot.empty() ? FaultyFileSystem::BackupRoot() : backupRoot;
+  }
+  std::vector<fs::Drive> Drives() override {
+    return drives ? *drives : FaultyFileSystem::Drives();
+  }
+};
+
+// The whole listing is read when it is opened, then handed out as the test shaped it.
+class ShapedListing : public fs::DirectoryEnumeration {
+ public:
+  ShapedListing(ListingFileSystem& owner, const std::string& folder,
+                std::unique_ptr<fs::DirectoryEnumeration> inner)
+      : owner_(owner), device_(inner->Device()) {
+    const std::string key = WithoutFinalSeparator(folder);
+    if (auto device = owner.devices.find(key); device != owner.devices.end()) {
+      device_ = device->second;
+    }
+    fs::DirectoryEntry entry;
+    while (inner->Next(entry)) {
+      if (auto bits = owner.extraBits.find(key + "/" + entry.name); bits != owner.extraBits.end()) {
+        entry.attributes |= bits->second;
+      }
+      entries_.push_back(entry);
+    }
+    if (owner.order) {
+      std::stable_sort(entries_.begin(), entries_.end(),
+                       [&](const auto& left, const auto& right) {
+                         return owner.order(left.name, right.name);
+                       });
+    }
+    if (auto fail = owner.failAfter.find(key); fail != owner.failAfter.end()) {
+      // "." and ".." do not count: the failure comes after so many real entries.
+      int left = fail->second;
+      auto end = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
+        return entry.name != "." && entry.name != ".." && left-- == 0;
+      });
+      entries_.erase(end, entries_.end());
+    }
+    owner_.mostOpenListings = std::max(owner_.mostOpenListings, ++owner_.openListings);
+  }
+  ~ShapedListing() override { --owner_.openListings; }
+
+  bool Next(fs::DirectoryEntry& entry) override {
+    if (next_ == entries_.size()) return false;
+    entry = entries_[next_++];
+    return true;
+  }
+  std::uint64_t Device() const override { return device_; }
+
+ private:
+  ListingFileSystem& owner_;
+  std::uint64_t device_;
+  std::vector<fs::DirectoryEntry> entries_;
+  std::size_t next_ = 0;
+};
+
+inline std::unique_ptr<fs::DirectoryEnumeration> ListingFileSystem::OpenDirectory(
+    const std::string& folder) {
+  const std::string key = WithoutFinalSeparator(folder);
+  if (unreadable.contains(key)) return nullptr;
+  auto inner = FaultyFileSystem::OpenDirectory(folder);
+  if (!inner) return nullptr;
+  return std::make_unique<ShapedListing>(*this, folder, std::move(inner));
+}
+
+}  // namespace pagescour::testing

@@ -1,0 +1,60 @@
+#pragma once
+
+// A host that writes down what a walk shows and reports, with paths relative to a root, and
+// asks for a stop when it is shown a chosen path.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/state/ScanHost.h"
+#include "engine/state/ScanState.h"
+
+namespace pagescour::testing {
+
+class WalkRecorder : public ScanHost {
+ public:
+  explicit WalkRecorder(const std::string& root) : root_(root + "/") {}
+
+  // "show a/b.htm" or "result a/b.htm cleaned 1 1 0", in the order the walk made them.
+  std::vector<std::string> events;
+  std::string stopAt;          // clears ScanActive when this path is shown
+  std::string failReportOf;    // ReportResult throws for this path
+  std::string failShowOf;      // ShowScanning throws for this path
+  bool repair = true;
+  bool backup = false;
+
+  void ShowScanning(const std::string& path) override {
+    const std::string relative = Relative(path);
+    events.push_back("show " + relative);
+    if (relative == stopAt) TheScanState().ScanActive = false;
+    if (relative == failShowOf) throw std::runtime_error("display failed");
+  }
+  void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
+                    std::int32_t cleanedCount, std::int32_t failed) override {
+    const std::string relative = Relative(path);
+    events.push_back("result " + relative + (cleaned ? " cleaned " : " failed ") +
+                     std::to_string(infected) + " " + std::to_string(cleanedCount) + " " +
+                     std::to_string(failed));
+    if (relative == failReportOf) throw std::runtime_error("display failed");
+  }
+  bool BackupWanted() override { return backup; }
+  bool RepairWanted() override { return repair; }
+
+  // The shown paths alone.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> shown;
+    for (const std::string& event : events) {
+      if (event.starts_with("show ")) shown.push_back(event.substr(5));
+    }
+    return shown;
+  }
+
+ private:
+  std::string Relative(const std::string& path) const {
+    return path.starts_with(root_) ? path.substr(root_.size()) : path;
+  }
+  std::string root_;
+};
+
+}  // namespace pagescour::testing
