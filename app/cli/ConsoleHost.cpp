@@ -1,0 +1,27 @@
+#include "app/cli/ConsoleHost.h"
+
+namespace pagescour::cli {
+
+void ConsoleHost::ShowScanning(const std::string& path) {
+  examined_.fetch_add(1, std::memory_order_relaxed);
+  if (!pathWanted_.load(std::memory_order_relaxed)) return;
+  std::lock_guard lock(pathMutex_);
+  recentPath_ = path;
+  pathWanted_.store(false, std::memory_order_relaxed);
+}
+
+void ConsoleHost::ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
+                               std::int32_t cleanedCount, std::int32_t failed) {
+  const char* outcome = dryRun_ ? "感染" : cleaned ? "清除成功" : "清除失败";
+  display_.Post([&output = output_, path, outcome, infected, cleanedCount, failed] {
+    output.Result(path, outcome, infected, cleanedCount, failed);
+  });
+}
+
+std::string ConsoleHost::RecentPath() {
+  std::lock_guard lock(pathMutex_);
+  pathWanted_.store(true, std::memory_order_relaxed);
+  return recentPath_;
+}
+
+}  // namespace pagescour::cli

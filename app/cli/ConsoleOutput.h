@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pagescour::cli {
+
+// Everything the scanner writes, from the display thread only: result lines and the counts
+// on stdout; the progress line and messages on stderr. A progress line is cleared before
+// anything else is written, so the two never mix on a terminal.
+class ConsoleOutput {
+ public:
+  // A failed write to stdout clears scanActive: there is no point treating files whose
+  // outcome can no longer be told.
+  ConsoleOutput(bool showProgress, std::atomic<bool>& scanActive)
+      : showProgress_(showProgress), scanActive_(scanActive) {}
+
+  // One infected file: PATH<TAB>outcome; the counts are those after it.
+  void Result(const std::string& path, std::string_view outcome, std::int32_t infected,
+              std::int32_t cleaned, std::int32_t failed);
+  void Progress(std::uint64_t examined, const std::string& path);
+  // The last line of stdout.
+  void Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);
+  void Message(std::string_view text);
+
+  // Whether some line could not be written to stdout.
+  bool Failed() const { return failed_; }
+
+ private:
+  void ClearProgress();
+  void WriteOut(const std::string& line);
+
+  const bool showProgress_;
+  std::atomic<bool>& scanActive_;
+  bool progressShown_ = false;
+  bool failed_ = false;
+  std::int32_t infected_ = 0;
+  std::int32_t cleaned_ = 0;
+  std::int32_t failedCount_ = 0;
+};
+
+// The counts text, as the window's status bar has it.
+std::string CountsText(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);
+
+}  // namespace pagescour::cli

@@ -1,0 +1,92 @@
+// pagescour-cli: the scan engine and the scan workers, with the console as their display.
+// The main thread plays the window's part: it starts each worker and runs the calls the
+// worker posts, then the worker's completion handler.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "app/cli/ConsoleDisplay.h"
+#include "app/cli/ConsoleHost.h"
+#include "app/cli/ConsoleOutput.h"
+#include "app/cli/Interrupt.h"
+#include "app/cli/Options.h"
+#include "engine/state/ScanState.h"
+#include "workers/ScanWorkers.h"
+
+namespace pagescour::cli {
+namespace {
+
+// Often enough to look alive, seldom enough to cost nothing.
+constexpr std::chrono::milliseconds ProgressInterval{200};
+
+// Runs one worker to its end with this thread as its display; false when none could start.
+template <typename Worker>
+bool RunWorker(ConsoleDisplay& display, ConsoleHost& host, ConsoleOutput& output) {
+  ScanState& state = TheScanState();
+  state.ScanDone = false;
+  state.ScanActive = true;
+  // Checked after setting the flag, so a stop asked for just before is never lost.
+  if (InterruptSignal() != 0 || output.Failed()) state.ScanActive = false;
+  std::unique_ptr<Worker> worker;
+  try {
+    worker = TThread::Create<Worker>(display, [&display] { display.Quit(); }, host);
+  } catch (const std::system_error&) {
+    state.ScanDone = true;
+    state.ScanActive = false;
+    output.Message("无法启动扫描线程");
+    return false;
+  }
+  display.Run(ProgressInterval, [&] { output.Progress(host.Examined(), host.RecentPath()); });
+  worker->WaitFor();
+  return true;
+}
+
+int Scan(const Options& options) {
+  ScanState& state = TheScanState();
+  state.CodeToRemove = options.code;
+  state.ResetCounts();
+  StopOnInterrupt(state.ScanActive);
+  ConsoleDisplay display;
+  ConsoleOutput output(!options.quiet && ::isatty(STDERR_FILENO) == 1, state.ScanActive);
+  ConsoleHost host(display, output, options.backup, options.dryRun);
+
+  bool started = true;
+  if (options.allDrives) {
+    started = RunWorker<TMyThread>(display, host, output);
+  } else {
+    for (const std::string& folder : options.folders) {
+      if (InterruptSignal() != 0 || output.Failed()) break;
+      state.ChosenFolder = folder;
+      started = RunWorker<TMyThread2>(display, host, output);
+      if (!started) break;
+    }
+  }
+  // The worker has been joined: its counters are safe to read.
+  output.Counts(state.InfectedCount, state.CleanedCount, state.FailedCount);
+  if (output.Failed()) output.Message("无法写出结果");
+
+  if (const int signal = InterruptSignal()) return 128 + signal;
+  return !started || output.Failed() || state.FailedCount > 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace pagescour::cli
+
+int main(int argc, char** argv) {
+  using namespace pagescour::cli;
+  const auto parsed = ParseCommandLine(argc, argv);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(stderr, "pagescour-cli: %s\n用 --help 查看用法。\n", error->message.c_str());
+    return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  return Scan(options);
+}

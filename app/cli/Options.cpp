@@ -1,0 +1,170 @@
+#include "app/cli/Options.h"
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace pagescour::cli {
+namespace {
+
+enum LongOnly { AllDrives = 256 };
+
+const option LongOptions[] = {
+    {"backup", no_argument, nullptr, 'b'},     {"dry-run", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},      {"code", required_argument, nullptr, 'c'},
+    {"code-file", required_argument, nullptr, 'f'}, {"all-drives", no_argument, nullptr, AllDrives},
+    {"help", no_argument, nullptr, 'h'},       {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt stumbled on: a short one by its letter (it may stand among others, as in
+// -bx), a long one as written.
+std::string OptionName(int letter, const std::string& argument) {
+  if (argument.starts_with("--") || letter == 0) return argument.substr(0, argument.find('='));
+  return std::string{'-', static_cast<char>(letter)};
+}
+
+std::string Describe(int error) { return std::strerror(error); }
+
+// The file's bytes exactly as they are, line ends and all.
+bool ReadCodeFile(const std::string& path, std::string& code, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Describe(errno);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      code.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = Describe(errno);
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") components.push_back(std::move(component));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string WorkingFolder() {
+  std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+  return folder ? folder.get() : "/";
+}
+
+// Checks the code and the folders once the options are read.
+std::variant<Options, UsageError> Complete(Options options, bool hasCode, const char* codeFile) {
+  if (options.help) return options;
+  if (!hasCode) return UsageError{"缺少要清除的代码：请给出 -c CODE 或 -f FILE"};
+  std::string error;
+  if (codeFile && !ReadCodeFile(codeFile, options.code, error)) {
+    return UsageError{std::string("无法读取代码文件 ") + codeFile + "：" + error};
+  }
+  if (options.code.empty()) return UsageError{"要清除的代码为空"};
+  if (options.allDrives && !options.folders.empty()) {
+    return UsageError{"--all-drives 不能和文件夹一起给出"};
+  }
+  if (!options.allDrives && options.folders.empty()) {
+    return UsageError{"缺少要扫描的文件夹：请给出 FOLDER 或 --all-drives"};
+  }
+  const std::string workingFolder = WorkingFolder();
+  for (std::string& folder : options.folders) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) return UsageError{"文件夹不存在：" + folder};
+    if (!S_ISDIR(status.st_mode)) return UsageError{"不是文件夹：" + folder};
+    folder = AbsoluteFolder(folder, workingFolder);
+  }
+  return options;
+}
+
+}  // namespace
+
+std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
+  Options options;
+  const char* codeFile = nullptr;
+  int codes = 0;
+  opterr = 0;  // our own messages, in the program's language
+  optind = 1;
+  for (int option; (option = getopt_long(argc, argv, ":bnqc:f:h", LongOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'b': options.backup = true; break;
+      case 'n': options.dryRun = true; break;
+      case 'q': options.quiet = true; break;
+      case 'h': options.help = true; break;
+      case AllDrives: options.allDrives = true; break;
+      case 'c': options.code = optarg; ++codes; break;
+      case 'f': codeFile = optarg; ++codes; break;
+      case ':': return UsageError{"选项缺少参数：" + OptionName(optopt, argv[optind - 1])};
+      default: return UsageError{"无法识别的选项：" + OptionName(optopt, argv[optind - 1])};
+    }
+  }
+  if (codes > 1) return UsageError{"-c 和 -f 只能给出一个，且只能一次"};
+  for (int i = optind; i < argc; ++i) options.folders.emplace_back(argv[i]);
+  return Complete(std::move(options), codes == 1, codeFile);
+}
+
+std::string AbsoluteFolder(const std::string& folder, const std::string& workingFolder) {
+  const std::vector<std::string> components =
+      Components(folder.starts_with('/') ? folder : workingFolder + "/" + folder);
+  std::string absolute;
+  std::size_t next = 0;
+  // Through a symbolic link ".." leads to the parent of the link's target, so the part up to
+  // the last ".." is resolved by the system; what follows it stays as written.
+  for (std::size_t i = components.size(); i-- > 0;) {
+    if (components[i] != "..") continue;
+    std::string head;
+    for (std::size_t j = 0; j <= i; ++j) head += "/" + components[j];
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(head.c_str(), nullptr), &std::free);
+    absolute = real ? real.get() : head;
+    next = i + 1;
+    break;
+  }
+  for (; next < components.size(); ++next) {
+    if (!absolute.ends_with('/')) absolute += '/';
+    absolute += components[next];
+  }
+  return absolute.empty() ? "/" : absolute;
+}
+
+const char* UsageText() {
+  return "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] (-c CODE | -f FILE)\n"
+         "                    (--all-drives | FOLDER...)\n"
+         "从网页文件中清除注入的代码：每个感染文件中第一处代码被删除。\n"
+         "\n"
+         "  -c, --code CODE        要清除的代码，按原样使用\n"
+         "  -f, --code-file FILE   从文件逐字节读取要清除的代码（可以跨行）\n"
+         "  -b, --backup           清除前把原文件备份到 ~/!pagescour/\n"
+         "  -n, --dry-run          只检查每个文件，不做任何修改\n"
+         "  -q, --quiet            不显示进度\n"
+         "      --all-drives       扫描所有可移动、固定和网络驱动器（挂载的文件系统）\n"
+         "  -h, --help             显示本帮助\n"
+         "\n"
+         "标准输出：每个感染文件一行，\"路径<TAB>清除成功\"、\"路径<TAB>清除失败\"，\n"
+         "用 -n 时为 \"路径<TAB>感染\"；最后一行为 \"感染：I 清除：C 失败：F\"。\n"
+         "退出状态：0 没有清除失败；1 有清除失败；2 用法错误、代码为空或无法读取、\n"
+         "文件夹不存在（这时不扫描）；130 被 Ctrl-C 停止。\n";
+}
+
+}  // namespace pagescour::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pagescour::cli {
+
+// What the command line asks for, checked: a code that is not empty, folders that exist,
+// made absolute.
+struct Options {
+  bool help = false;
+  bool backup = false;
+  bool dryRun = false;
+  bool quiet = false;
+  bool allDrives = false;
+  std::string code;
+  std::vector<std::string> folders;
+};
+
+// Why nothing can be scanned: bad usage, an empty or unreadable code, a missing folder.
+struct UsageError {
+  std::string message;
+};
+
+std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv);
+
+// The text --help prints.
+const char* UsageText();
+
+// The folder as an absolute path, without following symbolic links, so that the paths shown
+// and the backup copies name the file as the user does. Only ".." is resolved the way the
+// system resolves it.
+std::string AbsoluteFolder(const std::string& folder, const std::string& workingFolder);
+
+}  // namespace pagescour::cli
