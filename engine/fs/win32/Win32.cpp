@@ -1,0 +1,209 @@
+// The file-system services over the kernel32 ANSI API. Paths are bytes in the ANSI code
+// page and reach the API as they are; GetLastError is read nowhere outside this backend.
+#include <array>
+
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/win32/Files.h"
+#include "engine/fs/win32/Handles.h"
+
+namespace pagescour::fs {
+namespace {
+
+using win32::FileHandle;
+using win32::FindHandle;
+
+// IsDBCSLeadByte follows the ANSI code page the process runs under, as the API's own path
+// parsing does.
+bool IsAnsiLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; }
+
+class Win32Directory final : public DirectoryEnumeration {
+ public:
+  Win32Directory(HANDLE search, const WIN32_FIND_DATAA& first, std::uint64_t device)
+      : search_(search), pending_(first), device_(device) {}
+
+  bool Next(DirectoryEntry& entry) override {
+    if (!pendingTaken_) {
+      pendingTaken_ = true;
+    } else if (!::FindNextFileA(search_.Get(), &pending_)) {
+      return false;
+    }
+    entry.name = pending_.cFileName;
+    entry.attributes = pending_.dwFileAttributes;
+    return true;
+  }
+
+  std::uint64_t Device() const override { return device_; }
+
+ private:
+  FindHandle search_;
+  WIN32_FIND_DATAA pending_;  // FindFirstFileA hands over the first entry with the handle
+  bool pendingTaken_ = false;
+  std::uint64_t device_;
+};
+
+// Serial of the volume the path's drive (or share) holds. The drive named in the path, not
+// the volume a junction inside it leads to: a drive is walked as one tree.
+std::uint64_t VolumeSerialOf(const std::string& path) {
+  const std::string root = win32::RootOf(path);
+  DWORD serial = 0;
+  if (!::GetVolumeInformationA(root.empty() ? nullptr : root.c_str(), nullptr, 0, &serial,
+                               nullptr, nullptr, nullptr, 0)) {
+    return 0;
+  }
+  return serial;
+}
+
+// Identity through an open handle: volume serial and file index, as ReadableFile::Info has
+// them. A zero-access open is refused only by files the system holds exclusively.
+std::optional<FileInfo> InfoThroughHandle(const std::string& path) {
+  FileHandle handle(::CreateFileA(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) {
+    return std::nullopt;
+  }
+  return win32::InfoFromHandleInformation(information);
+}
+
+// Size and time from the folder listing, for a file no handle can be had to. Without a file
+// index this identity never equals an open file's, so a repair of such a file is refused.
+FileInfo InfoFromListing(const std::string& path, DWORD attributes) {
+  FileInfo info;
+  info.attributes = attributes;
+  WIN32_FIND_DATAA found{};
+  const FindHandle search(::FindFirstFileA(path.c_str(), &found));
+  if (search.Valid()) {
+    info.identity.size =
+        (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    info.identity.modifiedNanoseconds = win32::NanosecondsFromFileTime(found.ftLastWriteTime);
+  }
+  return info;
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  Win32FileSystem() : rules_(&IsAnsiLeadByte) {}
+
+  const PathRules& Rules() const override { return rules_; }
+
+  std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
+    // "*.*" matches every name, those without a dot included.
+    const std::string pattern = rules_.WithTrailingSeparator(folder) + "*.*";
+    WIN32_FIND_DATAA first{};
+    HANDLE search = ::FindFirstFileA(pattern.c_str(), &first);
+    if (search == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32Directory>(search, first, VolumeSerialOf(folder));
+  }
+
+  std::optional<FileInfo> Query(const std::string& path) override {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if (std::optional<FileInfo> info = InfoThroughHandle(path)) return info;
+    return InfoFromListing(path, attributes);
+  }
+
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
+    return win32::OpenFileForReading(path);
+  }
+
+  std::unique_ptr<WritableFile> CreateNew(const std::string& path) override {
+    return win32::CreateNewFile(path);
+  }
+
+  // A read-only target cannot be replaced: it is made normal for the move, and whatever
+  // the move does, it gets its own word back (the new content under the old attributes).
+  bool ReplaceFile(const std::string& temporary, const std::string& target,
+                   const FileInfo&) override {
+    const DWORD saved = ::GetFileAttributesA(target.c_str());
+    const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
+    if (haveSaved) ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool moved = ::MoveFileExA(temporary.c_str(), target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (haveSaved) ::SetFileAttributesA(target.c_str(), saved);
+    return moved;
+  }
+
+  bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+  }
+
+  bool RemoveFile(const std::string& path) override;
+
+  bool CreateFolder(const std::string& path) override {
+    return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+  }
+
+  // Moves are made with MOVEFILE_WRITE_THROUGH, which returns only once the folder's entry
+  // is on the disk; Windows offers nothing more to flush by a folder's name.
+  bool FlushFolder(const std::string&) override { return true; }
+
+  std::string BackupRoot() override { return "C:\\!pagescour\\"; }
+
+  std::vector<Drive> Drives() override;
+
+ private:
+  WindowsPathRules rules_;
+};
+
+// The file goes whatever its read-only bit says, as unlink ignores a file's own mode: the
+// files removed here are this program's temporary copies, which may already carry the
+// original's read-only word.
+bool Win32FileSystem::RemoveFile(const std::string& path) {
+  if (::DeleteFileA(path.c_str())) return true;
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+          FILE_ATTRIBUTE_READONLY) {
+    return false;
+  }
+  if (!::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+    return false;
+  }
+  if (::DeleteFileA(path.c_str())) return true;
+  ::SetFileAttributesA(path.c_str(), attributes);  // still there: as it was
+  return false;
+}
+
+std::vector<Drive> Win32FileSystem::Drives() {
+  // One "X:\" and a zero per drive; 26 drives fill 104 bytes of the 260.
+  std::array<char, MAX_PATH> buffer{};
+  const DWORD written = ::GetLogicalDriveStringsA(static_cast<DWORD>(buffer.size()), buffer.data());
+  std::vector<Drive> drives;
+  if (written == 0 || written > buffer.size()) return drives;
+  for (std::size_t at = 0; at < written && buffer[at] != '\0';) {
+    std::string root(buffer.data() + at);
+    at += root.size() + 1;
+    const auto kind = static_cast<DriveKind>(::GetDriveTypeA(root.c_str()));
+    drives.push_back(Drive{std::move(root), kind});
+  }
+  return drives;
+}
+
+}  // namespace
+
+namespace win32 {
+
+std::string RootOf(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2) + "\\";
+  if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
+    // \\server\share\ : up to and including the separator after the share's name.
+    const std::size_t serverEnd = path.find('\\', 2);
+    if (serverEnd == std::string::npos) return {};
+    const std::size_t shareEnd = path.find('\\', serverEnd + 1);
+    return shareEnd == std::string::npos ? path + "\\" : path.substr(0, shareEnd + 1);
+  }
+  return {};
+}
+
+}  // namespace win32
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace pagescour::fs
