@@ -1,0 +1,319 @@
+// pagescour-cli end to end: the program is run on fixture trees and its output, exit status
+// and the files it leaves are checked.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "tests/support/Fixture.h"
+
+extern char** environ;
+
+namespace pagescour {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+using Lines = std::vector<std::string>;
+
+const std::string Code = "<script src=http://bad.example/x.js></script>";
+const std::string Infected = "<html>" + Code + "<body></body></html>";
+const std::string Cleaned = "<html><body></body></html>";
+constexpr uid_t Nobody = 65534;
+
+struct Outcome {
+  int status = -1;  // the exit status; 128 + the signal for a program killed by one
+  std::string out;
+  std::string err;
+  Lines OutLines() const {
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(out.substr(start, end - start));
+    }
+    return lines;
+  }
+};
+
+struct Launch {
+  std::vector<std::string> arguments;
+  std::string home;
+  std::string workingFolder = "/";
+  bool asNobody = false;
+  // Called once, when the first output has come.
+  std::function<void(pid_t)> onFirstOutput = nullptr;
+};
+
+// Everything the child needs is made before fork: after it, only async-signal-safe calls.
+Outcome Run(const Launch& launch) {
+  std::vector<std::string> arguments{PAGESCOUR_CLI};
+  arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment{"HOME=" + launch.home};
+  for (char** variable = environ; *variable; ++variable) {
+    if (!std::string_view(*variable).starts_with("HOME=")) environment.emplace_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (auto& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    if (::chdir(launch.workingFolder.c_str()) != 0) ::_exit(126);
+    if (launch.asNobody && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Outcome outcome;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.out, &outcome.err};
+  bool told = false;
+  for (int open = 2; open > 0;) {
+    if (::poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (count <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<std::size_t>(count));
+      if (i == 0 && !told && launch.onFirstOutput) {
+        told = true;
+        launch.onFirstOutput(child);
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+bool IsPage(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = name.substr(dot);
+  for (const char* page : {".asp", ".htm", ".html", ".vbs", ".js", ".mspx", ".mhtml", ".php",
+                           ".aspx", ".cgi", ".jsp", ".shtml"}) {
+    if (extension == page) return true;
+  }
+  return false;
+}
+
+// The infected pages of a tree in the order the system lists them, a folder walked when it
+// is met: the order the scanner must report them in.
+void InfectedInListingOrder(const std::string& folder, Lines& found) {
+  DIR* listing = ::opendir(folder.c_str());
+  ASSERT_NE(listing, nullptr) << folder;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    if (entry->d_type == DT_DIR) {
+      InfectedInListingOrder(path, found);
+    } else if (entry->d_type == DT_REG && IsPage(name) &&
+               ReadFile(path).find(Code) != std::string::npos) {
+      found.push_back(path);
+    }
+  }
+  ::closedir(listing);
+}
+
+// Every file of a tree with its content.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site = fixture / "site";
+    WriteFile(site + "/a.htm", Infected);
+    WriteFile(site + "/b.txt", Infected);
+    WriteFile(site + "/sub/c.php", Infected);
+    WriteFile(site + "/sub/d.html", "<html>clean</html>");
+    WriteFile(site + "/深层/页面.shtml", Infected);
+    InfectedInListingOrder(site, infected);
+    ASSERT_EQ(infected.size(), 3u);
+  }
+
+  Lines Expected(const char* outcome, const std::string& counts) const {
+    Lines lines;
+    for (const auto& path : infected) lines.push_back(path + "\t" + outcome);
+    lines.push_back(counts);
+    return lines;
+  }
+  Outcome Run(std::vector<std::string> arguments) const {
+    return pagescour::Run(Launch{.arguments = std::move(arguments), .home = home.Path()});
+  }
+
+  TempFolder fixture;
+  TempFolder home;
+  std::string site;
+  Lines infected;
+};
+
+TEST_F(Cli, CleansEveryInfectedPageAndReportsThemInWalkOrder) {
+  const Outcome outcome = Run({"-c", Code, site});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.OutLines(), Expected("清除成功", "感染：3 清除：3 失败：0"));
+  EXPECT_EQ(outcome.err, "");
+  for (const auto& path : infected) EXPECT_EQ(ReadFile(path), Cleaned) << path;
+  EXPECT_EQ(ReadFile(site + "/b.txt"), Infected);
+  EXPECT_FALSE(std::filesystem::exists(home / "!pagescour"));
+
+  // Several folders are scanned in the order given, with one count.
+  WriteFile(site + "/sub/c.php", Infected);
+  WriteFile(site + "/深层/页面.shtml", Infected);
+  const Outcome two = Run({"-q", "-c", Code, site + "/深层", site + "/sub/"});
+  EXPECT_EQ(two.status, 0);
+  EXPECT_EQ(two.OutLines(), (Lines{site + "/深层/页面.shtml\t清除成功",
+                                   site + "/sub/c.php\t清除成功", "感染：2 清除：2 失败：0"}));
+}
+
+TEST_F(Cli, ADryRunTestsEveryFileAndChangesNothing) {
+  const auto before = Snapshot(fixture.Path());
+  const Outcome outcome = Run({"--dry-run", "-b", "-c", Code, site});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.OutLines(), Expected("感染", "感染：3 清除：0 失败：0"));
+  EXPECT_EQ(Snapshot(fixture.Path()), before);
+  EXPECT_FALSE(std::filesystem::exists(home / "!pagescour"));
+}
+
+TEST_F(Cli, ARelativeFolderIsReportedAndBackedUpUnderItsAbsolutePath) {
+  const Outcome outcome = pagescour::Run(Launch{.arguments = {"-b", "-c", Code, "./site/"},
+                                                .home = home.Path(),
+                                                .workingFolder = fixture.Path()});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.OutLines(), Expected("清除成功", "感染：3 清除：3 失败：0"));
+  for (const auto& path : infected) {
+    EXPECT_EQ(ReadFile(home / ("!pagescour" + path + ".rename")), Infected) << path;
+  }
+}
+
+TEST_F(Cli, ACodeFileIsTakenByteForByteLineEndsAndAll) {
+  const std::string code = "<script>\r\n  evil();\r\n</script>\r\n";
+  WriteFile(fixture / "code.txt", code);
+  WriteFile(fixture / "lines/crlf.htm", "<p>" + code + "</p>");
+  WriteFile(fixture / "lines/lf.htm", "<p><script>\n  evil();\n</script>\n</p>");
+  const Outcome outcome = Run({"-f", fixture / "code.txt", fixture / "lines"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.OutLines(),
+            (Lines{fixture / "lines/crlf.htm\t清除成功", "感染：1 清除：1 失败：0"}));
+  EXPECT_EQ(ReadFile(fixture / "lines/crlf.htm"), "<p></p>");
+}
+
+TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
+  WriteFile(fixture / "locked/x.htm", Infected);
+  Launch launch{.arguments = {"-c", Code, fixture / "locked"}, .home = home.Path()};
+  if (::geteuid() == 0) {
+    // Root writes anywhere: the scan runs as nobody, who may read the folder but not write.
+    for (const std::string& path : {fixture.Path(), fixture / "locked"})
+      ::chmod(path.c_str(), 0755);
+    ::chmod((fixture / "locked/x.htm").c_str(), 0644);
+    launch.asNobody = true;
+  } else {
+    ::chmod((fixture / "locked").c_str(), 0555);
+  }
+  const Outcome outcome = pagescour::Run(launch);
+  if (outcome.status == 127 || outcome.status == 126)
+    GTEST_SKIP() << "cannot run the scanner as nobody here";
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.OutLines(),
+            (Lines{fixture / "locked/x.htm\t清除失败", "感染：1 清除：0 失败：1"}));
+  EXPECT_EQ(ReadFile(fixture / "locked/x.htm"), Infected);
+}
+
+TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
+  WriteFile(fixture / "empty-code", "");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {site},
+      {"-c", Code},
+      {"-c"},
+      {"-c", Code, "-c", Code, site},
+      {"-c", Code, "-f", fixture / "empty-code", site},
+      {"--bogus", "-c", Code, site},
+      {"-x", "-c", Code, site},
+      {"-c", Code, "--all-drives", site},
+      {"-c", "", site},
+      {"-f", fixture / "empty-code", site},
+      {"-f", fixture / "missing-code", site},
+      {"-f", site, site},
+      {"-c", Code, site, fixture / "missing"},
+      {"-c", Code, site + "/a.htm"},
+  };
+  const auto before = Snapshot(fixture.Path());
+  for (const auto& arguments : cases) {
+    std::string shown;
+    for (const auto& argument : arguments) shown += argument + " ";
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2) << shown;
+    EXPECT_EQ(outcome.out, "") << shown;
+    EXPECT_NE(outcome.err, "") << shown;
+  }
+  EXPECT_EQ(Snapshot(fixture.Path()), before);
+}
+
+TEST_F(Cli, HelpShowsTheUsage) {
+  const Outcome outcome = Run({"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(outcome.out.starts_with("用法: pagescour-cli")) << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(Cli, CtrlCStopsTheScanAndPrintsWhatWasFound) {
+  constexpr int Folders = 40, FilesPerFolder = 50;
+  for (int folder = 0; folder < Folders; ++folder) {
+    for (int file = 0; file < FilesPerFolder; ++file) {
+      WriteFile(fixture / ("many/" + std::to_string(folder) + "/" + std::to_string(file) + ".htm"),
+                Infected);
+    }
+  }
+  Launch launch{.arguments = {"-c", Code, fixture / "many"}, .home = home.Path()};
+  launch.onFirstOutput = [](pid_t child) { ::kill(child, SIGINT); };
+  const Outcome outcome = pagescour::Run(launch);
+  EXPECT_EQ(outcome.status, 130);
+  const Lines lines = outcome.OutLines();
+  ASSERT_FALSE(lines.empty());
+  // The counts come last and agree with the lines before them, and with the files.
+  int cleanedFiles = 0;
+  for (const auto& [path, content] : Snapshot(fixture / "many")) {
+    EXPECT_TRUE(content == Cleaned || content == Infected) << path;
+    cleanedFiles += content == Cleaned;
+  }
+  const int reported = static_cast<int>(lines.size()) - 1;
+  EXPECT_EQ(lines.back(), "感染：" + std::to_string(reported) + " 清除：" +
+                              std::to_string(reported) + " 失败：0");
+  EXPECT_EQ(cleanedFiles, reported);
+  EXPECT_LT(reported, Folders * FilesPerFolder);
+}
+
+}  // namespace
+}  // namespace pagescour
