@@ -172,8 +172,7 @@ void Walker::Treat(const std::string& path) {
     cleaned = CleanFile(host_, path);
     ++(cleaned ? state_.CleanedCount : state_.FailedCount);
   }
-  host_.ReportResult(path, cleaned, state_.InfectedCount, state_.CleanedCount,
-                     state_.FailedCount);
+  host_.ReportResult(path, cleaned, state_.InfectedCount, state_.CleanedCount, state_.FailedCount);
 }
 
 }  // namespace

@@ -48,12 +48,12 @@ std::size_t TerminalColumns() {
 }  // namespace
 
 std::string CountsText(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
-  return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) +
-         " 失败：" + std::to_string(failed);
+  return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +
+         std::to_string(failed);
 }
 
-void ConsoleOutput::Result(const std::string& path, std::string_view outcome,
-                           std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
+void ConsoleOutput::Result(const std::string& path, std::string_view outcome, std::int32_t infected,
+                           std::int32_t cleaned, std::int32_t failed) {
   infected_ = infected;
   cleaned_ = cleaned;
   failedCount_ = failed;
@@ -96,8 +96,7 @@ void ConsoleOutput::WriteOut(const std::string& line) {
   ClearProgress();
   if (failed_) return;
   // Each line goes out at once: whoever reads the pipe sees results as they come.
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-      std::fflush(stdout) != 0) {
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
     failed_ = true;
     scanActive_ = false;
   }

@@ -33,7 +33,8 @@ bool RunWorker(ConsoleDisplay& display, ConsoleHost& host, ConsoleOutput& output
   if (InterruptSignal() != 0 || output.Failed()) state.ScanActive = false;
   std::unique_ptr<Worker> worker;
   try {
-    worker = TThread::Create<Worker>(display, [&display] { display.Quit(); }, host);
+    worker = TThread::Create<Worker>(
+        display, [&display] { display.Quit(); }, host);
   } catch (const std::system_error&) {
     state.ScanDone = true;
     state.ScanActive = false;

@@ -17,10 +17,14 @@ namespace {
 enum LongOnly { AllDrives = 256 };
 
 const option LongOptions[] = {
-    {"backup", no_argument, nullptr, 'b'},     {"dry-run", no_argument, nullptr, 'n'},
-    {"quiet", no_argument, nullptr, 'q'},      {"code", required_argument, nullptr, 'c'},
-    {"code-file", required_argument, nullptr, 'f'}, {"all-drives", no_argument, nullptr, AllDrives},
-    {"help", no_argument, nullptr, 'h'},       {nullptr, 0, nullptr, 0},
+    {"backup", no_argument, nullptr, 'b'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"code", required_argument, nullptr, 'c'},
+    {"code-file", required_argument, nullptr, 'f'},
+    {"all-drives", no_argument, nullptr, AllDrives},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The option getopt stumbled on: a short one by its letter (it may stand among others, as in
@@ -109,15 +113,33 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
   optind = 1;
   for (int option; (option = getopt_long(argc, argv, ":bnqc:f:h", LongOptions, nullptr)) != -1;) {
     switch (option) {
-      case 'b': options.backup = true; break;
-      case 'n': options.dryRun = true; break;
-      case 'q': options.quiet = true; break;
-      case 'h': options.help = true; break;
-      case AllDrives: options.allDrives = true; break;
-      case 'c': options.code = optarg; ++codes; break;
-      case 'f': codeFile = optarg; ++codes; break;
-      case ':': return UsageError{"选项缺少参数：" + OptionName(optopt, argv[optind - 1])};
-      default: return UsageError{"无法识别的选项：" + OptionName(optopt, argv[optind - 1])};
+      case 'b':
+        options.backup = true;
+        break;
+      case 'n':
+        options.dryRun = true;
+        break;
+      case 'q':
+        options.quiet = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      case AllDrives:
+        options.allDrives = true;
+        break;
+      case 'c':
+        options.code = optarg;
+        ++codes;
+        break;
+      case 'f':
+        codeFile = optarg;
+        ++codes;
+        break;
+      case ':':
+        return UsageError{"选项缺少参数：" + OptionName(optopt, argv[optind - 1])};
+      default:
+        return UsageError{"无法识别的选项：" + OptionName(optopt, argv[optind - 1])};
     }
   }
   if (codes > 1) return UsageError{"-c 和 -f 只能给出一个，且只能一次"};

@@ -65,8 +65,9 @@ TEST(MountTable, AContainersOverlayRootIsAFixedDrive) {
       "500 400 0:50 / / rw,relatime - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w\n"
       "501 500 0:51 / /proc rw - proc proc rw\n"
       "502 500 254:1 /var/lib/docker/volumes/data/_data /data rw - ext4 /dev/vda1 rw\n";
-  EXPECT_EQ(Listed(table), (std::vector<std::pair<std::string, Kind>>{
-                               {"/", Kind::Fixed}, {"/data", Kind::Fixed}, {"/proc", Kind::NoRoot}}));
+  EXPECT_EQ(Listed(table),
+            (std::vector<std::pair<std::string, Kind>>{
+                {"/", Kind::Fixed}, {"/data", Kind::Fixed}, {"/proc", Kind::NoRoot}}));
 }
 
 TEST(MountTable, AFileSystemMountedAtSeveralPlacesIsListedOnce) {
@@ -94,9 +95,10 @@ TEST(MountTable, AFileSystemMountedAtSeveralPlacesIsListedOnce) {
 
 TEST(MountTable, LinesThatDoNotParseAreSkipped) {
   EXPECT_TRUE(Listed("").empty());
-  EXPECT_EQ(Listed("1 0 8:1 / / rw - ext4 /dev/sda1 rw\ngarbage\n"
-                   "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"),
-            (std::vector<std::pair<std::string, Kind>>{{"/", Kind::Fixed}, {"/home", Kind::Fixed}}));
+  EXPECT_EQ(
+      Listed("1 0 8:1 / / rw - ext4 /dev/sda1 rw\ngarbage\n"
+             "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"),
+      (std::vector<std::pair<std::string, Kind>>{{"/", Kind::Fixed}, {"/home", Kind::Fixed}}));
 }
 
 TEST(MountTable, ThisSystemsTableHasARoot) {

@@ -51,7 +51,9 @@ class Walk : public ::testing::Test {
   void Write(const std::string& relative, const std::string& content = "x") {
     WriteFile(Path(relative), content);
   }
-  void MakeFolder(const std::string& relative) { std::filesystem::create_directories(Path(relative)); }
+  void MakeFolder(const std::string& relative) {
+    std::filesystem::create_directories(Path(relative));
+  }
   Events WalkRoot(StayOnFileSystem stay = StayOnFileSystem::No) {
     ScanFolder(host, root.Path(), stay);
     return host.events;
@@ -79,12 +81,14 @@ TEST_F(Walk, FollowsTheListingOrderEnteringFoldersWhenMetAndExaminingThemAfterTh
     ListingFileSystem::NameOrder less;
     Events expected;
   } cases[] = {
-      {"descending", std::greater<std::string>(),
+      {"descending",
+       std::greater<std::string>(),
        {"show sub/d.css", "show sub/c.php", "result sub/c.php cleaned 1 1 0", "show sub",
         "show e.js", "show b.txt", "show a.htm", "result a.htm cleaned 2 2 0"}},
-      {"ascending", std::less<std::string>(),
-       {"show a.htm", "result a.htm cleaned 1 1 0", "show b.txt", "show e.js",
-        "show sub/c.php", "result sub/c.php cleaned 2 2 0", "show sub/d.css", "show sub"}},
+      {"ascending",
+       std::less<std::string>(),
+       {"show a.htm", "result a.htm cleaned 1 1 0", "show b.txt", "show e.js", "show sub/c.php",
+        "result sub/c.php cleaned 2 2 0", "show sub/d.css", "show sub"}},
   };
   for (const Case& c : cases) {
     Write("a.htm", Infected);
@@ -132,9 +136,10 @@ TEST_F(Walk, EntriesWithHigherAttributeBitsArePassedOverButSuchFoldersAreWalked)
   fileSystem.extraBits[Path("junction")] = fs::attribute::ReparsePoint;
   fileSystem.order = std::less<std::string>();
 
-  EXPECT_EQ(WalkRoot(), (Events{"show common.htm", "result common.htm cleaned 1 1 0",
-                                "show junction/inner.htm", "result junction/inner.htm cleaned 2 2 0",
-                                "show packed/inner.htm", "result packed/inner.htm cleaned 3 3 0"}));
+  EXPECT_EQ(WalkRoot(),
+            (Events{"show common.htm", "result common.htm cleaned 1 1 0", "show junction/inner.htm",
+                    "result junction/inner.htm cleaned 2 2 0", "show packed/inner.htm",
+                    "result packed/inner.htm cleaned 3 3 0"}));
   for (fs::AttributeWord bit : highBits) {
     const std::string name = "f" + std::to_string(bit) + ".htm";
     EXPECT_FALSE(Opened(name)) << name;
@@ -144,8 +149,8 @@ TEST_F(Walk, EntriesWithHigherAttributeBitsArePassedOverButSuchFoldersAreWalked)
 
 TEST_F(Walk, AStopEndsEachLevelAtItsNextFileEntry) {
   // root: a/ b/ r1.txt r2.txt; a: a1.txt ab/ ac.txt; ab: b1.txt b2.txt; b: c1.txt
-  for (const char* file : {"r1.txt", "r2.txt", "a/a1.txt", "a/ac.txt", "a/ab/b1.txt",
-                           "a/ab/b2.txt", "b/c1.txt"}) {
+  for (const char* file :
+       {"r1.txt", "r2.txt", "a/a1.txt", "a/ac.txt", "a/ab/b1.txt", "a/ab/b2.txt", "b/c1.txt"}) {
     Write(file);
   }
   fileSystem.order = std::less<std::string>();
@@ -153,15 +158,17 @@ TEST_F(Walk, AStopEndsEachLevelAtItsNextFileEntry) {
     std::string stopAt;
     Events shown;
   } cases[] = {
-      {"", {"a/a1.txt", "a/ab/b1.txt", "a/ab/b2.txt", "a/ab", "a/ac.txt", "a", "b/c1.txt", "b",
-            "r1.txt", "r2.txt"}},
+      {"",
+       {"a/a1.txt", "a/ab/b1.txt", "a/ab/b2.txt", "a/ab", "a/ac.txt", "a", "b/c1.txt", "b",
+        "r1.txt", "r2.txt"}},
       // Folders met after the stop are still entered; each folder's entry is still examined.
       {"a/a1.txt", {"a/a1.txt", "a/ab", "a", "b"}},
       {"a/ab/b1.txt", {"a/a1.txt", "a/ab/b1.txt", "a/ab", "a", "b"}},
-      {"b/c1.txt", {"a/a1.txt", "a/ab/b1.txt", "a/ab/b2.txt", "a/ab", "a/ac.txt", "a",
-                    "b/c1.txt", "b"}},
-      {"r1.txt", {"a/a1.txt", "a/ab/b1.txt", "a/ab/b2.txt", "a/ab", "a/ac.txt", "a", "b/c1.txt",
-                  "b", "r1.txt"}},
+      {"b/c1.txt",
+       {"a/a1.txt", "a/ab/b1.txt", "a/ab/b2.txt", "a/ab", "a/ac.txt", "a", "b/c1.txt", "b"}},
+      {"r1.txt",
+       {"a/a1.txt", "a/ab/b1.txt", "a/ab/b2.txt", "a/ab", "a/ac.txt", "a", "b/c1.txt", "b",
+        "r1.txt"}},
   };
   for (const Case& c : cases) {
     TheScanState().ScanActive = true;

@@ -49,9 +49,7 @@ class ListingFileSystem : public FaultyFileSystem {
   std::string BackupRoot() override {
     return backupRoot.empty() ? FaultyFileSystem::BackupRoot() : backupRoot;
   }
-  std::vector<fs::Drive> Drives() override {
-    return drives ? *drives : FaultyFileSystem::Drives();
-  }
+  std::vector<fs::Drive> Drives() override { return drives ? *drives : FaultyFileSystem::Drives(); }
 };
 
 // The whole listing is read when it is opened, then handed out as the test shaped it.
@@ -72,10 +70,9 @@ class ShapedListing : public fs::DirectoryEnumeration {
       entries_.push_back(entry);
     }
     if (owner.order) {
-      std::stable_sort(entries_.begin(), entries_.end(),
-                       [&](const auto& left, const auto& right) {
-                         return owner.order(left.name, right.name);
-                       });
+      std::stable_sort(entries_.begin(), entries_.end(), [&](const auto& left, const auto& right) {
+        return owner.order(left.name, right.name);
+      });
     }
     if (auto fail = owner.failAfter.find(key); fail != owner.failAfter.end()) {
       // "." and ".." do not count: the failure comes after so many real entries.

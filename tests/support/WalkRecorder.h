@@ -18,9 +18,9 @@ class WalkRecorder : public ScanHost {
 
   // "show a/b.htm" or "result a/b.htm cleaned 1 1 0", in the order the walk made them.
   std::vector<std::string> events;
-  std::string stopAt;          // clears ScanActive when this path is shown
-  std::string failReportOf;    // ReportResult throws for this path
-  std::string failShowOf;      // ShowScanning throws for this path
+  std::string stopAt;        // clears ScanActive when this path is shown
+  std::string failReportOf;  // ReportResult throws for this path
+  std::string failShowOf;    // ShowScanning throws for this path
   bool repair = true;
   bool backup = false;
 

@@ -70,7 +70,8 @@ class PostingHost : public ScanHost {
   }
   void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
                     std::int32_t cleanedCount, std::int32_t failed) override {
-    display_.Post([=, this] { recorder_.ReportResult(path, cleaned, infected, cleanedCount, failed); });
+    display_.Post(
+        [=, this] { recorder_.ReportResult(path, cleaned, infected, cleanedCount, failed); });
   }
   bool BackupWanted() override { return false; }
 

@@ -113,8 +113,8 @@ DriveKind KindOfFileSystemType(std::string_view type) {
   if (IsOneOf(type, {"tmpfs", "ramfs", "rootfs"})) return DriveKind::RamDisk;
   const std::string name(type);
   // libmount does not count these as network file systems, though they are.
-  if (mnt_fstype_is_netfs(name.c_str()) ||
-      IsOneOf(type, {"ceph", "fuse.ceph", "fuse.glusterfs", "fuse.s3fs", "fuse.rclone", "lustre"})) {
+  if (mnt_fstype_is_netfs(name.c_str()) || IsOneOf(type, {"ceph", "fuse.ceph", "fuse.glusterfs",
+                                                          "fuse.s3fs", "fuse.rclone", "lustre"})) {
     return DriveKind::Remote;
   }
   // libmount calls these pseudo, yet they hold real files: a container's root is an overlay.
