@@ -54,19 +54,34 @@ bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t cut
          CopyBytes(from, to, size - cutStart - cutLength);
 }
 
+// The levels of a folder path from the deepest up, each cut at a separator by the path
+// rules (a trail byte equal to one is no cut); drive roots and "/" are not levels.
+std::vector<std::string> FolderLevels(const fs::PathRules& rules, std::string_view folder) {
+  std::vector<std::string> levels;
+  while (!folder.empty()) {
+    const std::size_t cut = rules.FolderPartLength(folder);
+    if (cut != folder.size()) {
+      levels.emplace_back(folder);
+      folder = folder.substr(0, cut);
+    } else if (folder.size() == 1 || folder.back() == ':') {
+      break;
+    } else {
+      folder.remove_suffix(1);
+    }
+  }
+  return levels;
+}
+
 // Creates every missing level of the folder, from the top down.
 bool CreateFolders(fs::FileSystem& fileSystem, const std::string& folder) {
-  const char separator = fileSystem.Rules().Separator();
-  for (std::size_t end = folder.find(separator, 1); end != std::string::npos;
-       end = folder.find(separator, end + 1)) {
-    const std::string level = folder.substr(0, end);
-    if (level.empty() || level.back() == ':') continue;
-    const std::optional<fs::FileInfo> existing = fileSystem.Query(level);
+  const std::vector<std::string> levels = FolderLevels(fileSystem.Rules(), folder);
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    const std::optional<fs::FileInfo> existing = fileSystem.Query(*level);
     if (existing) {
       if (!existing->IsFolder()) return false;
       continue;
     }
-    if (!fileSystem.CreateFolder(level)) return false;
+    if (!fileSystem.CreateFolder(*level)) return false;
   }
   return true;
 }

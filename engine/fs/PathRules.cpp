@@ -37,6 +37,13 @@ std::size_t WindowsPathRules::FolderPartLength(std::string_view path) const {
   return last == std::string_view::npos ? 0 : last + 1;
 }
 
+std::string WindowsPathRules::WithTrailingSeparator(std::string_view folder) const {
+  std::string result(folder);
+  const std::size_t last = LastMarker(folder, false);
+  if (folder.empty() || last != folder.size() - 1 || folder[last] != '\\') result += '\\';
+  return result;
+}
+
 std::string_view WindowsPathRules::Extension(std::string_view path) const {
   const std::size_t last = LastMarker(path, true);
   if (last == std::string_view::npos || path[last] != '.') return {};

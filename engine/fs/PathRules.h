@@ -31,7 +31,7 @@ class PathRules {
     return path.substr(FolderPartLength(path));
   }
   // The folder path with a separator at its end.
-  std::string WithTrailingSeparator(std::string_view folder) const;
+  virtual std::string WithTrailingSeparator(std::string_view folder) const;
 };
 
 // Backslash and colon separators; a trail byte of a double-byte character is no
@@ -48,6 +48,8 @@ class WindowsPathRules final : public PathRules {
   std::string_view Extension(std::string_view path) const override;
   std::string BackupPath(std::string_view backupRoot, std::string_view path) const override;
   bool IsInBackupTree(std::string_view backupRoot, std::string_view folder) const override;
+  // A final 0x5C that is a trail byte is no separator, and "C:" gets one too.
+  std::string WithTrailingSeparator(std::string_view folder) const override;
 
  private:
   // Index of the last byte in "dot, backslash, colon" that is not a trail byte, or npos.

@@ -65,6 +65,9 @@ TEST(WindowsPathRules, TrailByteBackslashIsNoSeparator) {
   EXPECT_EQ(rules.Extension("D:\\a.htm\\b"), "");
   EXPECT_EQ(rules.FolderPart("C:name"), "C:");
   EXPECT_EQ(rules.FolderPart("name"), "");
+  EXPECT_EQ(rules.WithTrailingSeparator(folder), folder + "\\");
+  EXPECT_EQ(rules.WithTrailingSeparator(folder + "\\"), folder + "\\");
+  EXPECT_EQ(rules.WithTrailingSeparator("C:"), "C:\\");
 }
 
 TEST(PosixPathRules, SplitsAtTheLastSlash) {
