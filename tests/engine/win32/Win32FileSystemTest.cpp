@@ -1,0 +1,211 @@
+// The Win32 backend against the contract the engine relies on.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/fs/FileSystem.h"
+#include "tests/engine/win32/Win32Fixture.h"
+
+namespace pagescour {
+namespace {
+
+using testing::AttributesOf;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+fs::FileSystem& System() { return fs::SystemFileSystem(); }
+
+std::map<std::string, fs::AttributeWord> ListAll(const std::string& folder) {
+  std::map<std::string, fs::AttributeWord> entries;
+  const auto listing = System().OpenDirectory(folder);
+  if (!listing) return entries;
+  fs::DirectoryEntry entry;
+  while (listing->Next(entry)) entries[entry.name] = entry.attributes;
+  return entries;
+}
+
+TEST(Win32Listing, EveryEntryWithItsFullAttributeWord) {
+  TempFolder root;
+  ASSERT_TRUE(WriteFile(root / "plain.htm", "x"));
+  ASSERT_TRUE(WriteFile(root / "secret.js", "x"));
+  ASSERT_TRUE(WriteFile(root / "noext", "x"));
+  ASSERT_TRUE(::CreateDirectoryA((root / "sub.js").c_str(), nullptr));
+  ASSERT_TRUE(::SetFileAttributesA((root / "secret.js").c_str(),
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  for (const std::string& folder : {root.Path(), root.Path() + "\\"}) {
+    const auto entries = ListAll(folder);
+    ASSERT_EQ(entries.size(), 6u) << folder;  // ".", ".." and the four
+    EXPECT_TRUE(entries.contains(".") && entries.contains(".."));
+    EXPECT_EQ(entries.at("secret.js") & 0x3F,
+              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | (entries.at("secret.js") & 0x20));
+    EXPECT_TRUE(entries.at("sub.js") & fs::attribute::Directory);
+    EXPECT_FALSE(entries.at("noext") & fs::attribute::Directory) << "*.* lists names without a dot";
+  }
+  EXPECT_EQ(System().OpenDirectory(root / "missing"), nullptr);
+  EXPECT_EQ(System().OpenDirectory(root / "plain.htm"), nullptr);
+}
+
+TEST(Win32Query, IdentityMatchesTheOpenFileUntilItChanges) {
+  TempFolder root;
+  const std::string path = root / "a.htm";
+  ASSERT_TRUE(WriteFile(path, "first"));
+  const auto queried = System().Query(path);
+  auto file = System().OpenForReading(path);
+  ASSERT_TRUE(queried && file);
+  EXPECT_EQ(queried->identity, file->Info().identity);
+  file.reset();  // an open file cannot be replaced
+  EXPECT_EQ(queried->identity.size, 5u);
+  EXPECT_NE(queried->identity.inode, 0u) << "the file index takes part in the identity";
+  EXPECT_TRUE(queried->IsRegularFile());
+
+  ASSERT_TRUE(WriteFile(path + ".new", "other"));
+  ASSERT_TRUE(::MoveFileExA((path + ".new").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  const auto replaced = System().Query(path);
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(replaced->identity, queried->identity) << "same size, another file";
+
+  const auto folder = System().Query(root.Path());
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->IsFolder());
+  EXPECT_FALSE(System().Query(root / "missing.htm"));
+}
+
+TEST(Win32Open, ReadsFilesSharedForWritingButNotFoldersOrLockedFiles) {
+  TempFolder root;
+  const std::string path = root / "a.htm";
+  ASSERT_TRUE(WriteFile(path, "content"));
+  {
+    // Another program writes the file and lets others read and write it.
+    const HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const auto file = System().OpenForReading(path);
+    ASSERT_TRUE(file);
+    char buffer[16] = {};
+    EXPECT_EQ(file->Read(buffer, sizeof buffer), 7);
+    EXPECT_EQ(file->Read(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(file->Rewind());
+    EXPECT_EQ(file->Read(buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "con");
+    ::CloseHandle(writer);
+  }
+  {
+    const HANDLE locker = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        0, nullptr);
+    ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(System().OpenForReading(path), nullptr) << "a file held without sharing";
+    ::CloseHandle(locker);
+  }
+  ASSERT_TRUE(::CreateDirectoryA((root / "lib.js").c_str(), nullptr));
+  EXPECT_EQ(System().OpenForReading(root / "lib.js"), nullptr);
+  EXPECT_EQ(System().OpenForReading(root / "missing.htm"), nullptr);
+}
+
+TEST(Win32Create, NewOnlyWhereNothingIsAndWithTheKeptWord) {
+  TempFolder root;
+  ASSERT_TRUE(WriteFile(root / "temp.vir", "the user's"));
+  ASSERT_TRUE(::CreateDirectoryA((root / "folder.vir").c_str(), nullptr));
+  EXPECT_EQ(System().CreateNew(root / "temp.vir"), nullptr);
+  EXPECT_EQ(System().CreateNew(root / "folder.vir"), nullptr);
+  EXPECT_EQ(ReadFile(root / "temp.vir"), "the user's");
+
+  const std::string path = root / "copy.part";
+  auto file = System().CreateNew(path);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->Write("abc", 3));
+  EXPECT_TRUE(file->Flush());
+  fs::FileInfo original;
+  original.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+  EXPECT_TRUE(file->KeepAttributesOf(original, fs::Ownership::Mine));
+  const std::int64_t time = 1'000'000'000LL * 1'000'000'000 + 123'456'700;  // 2001, 100 ns steps
+  EXPECT_TRUE(file->SetModifiedTime(time));
+  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Close()) << "a second close changes nothing";
+  EXPECT_EQ(ReadFile(path), "abc");
+  EXPECT_EQ(AttributesOf(path) & 0x3F, original.attributes);
+  const auto info = System().Query(path);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->identity.modifiedNanoseconds, time);
+}
+
+TEST(Win32Move, NoReplaceLeavesAnExistingTargetAndRemoveIgnoresReadOnly) {
+  TempFolder root;
+  ASSERT_TRUE(WriteFile(root / "from", "new"));
+  ASSERT_TRUE(WriteFile(root / "to", "first"));
+  EXPECT_FALSE(System().MoveNoReplace(root / "from", root / "to"));
+  EXPECT_EQ(ReadFile(root / "to"), "first");
+  EXPECT_EQ(ReadFile(root / "from"), "new");
+  EXPECT_TRUE(System().MoveNoReplace(root / "from", root / "free"));
+  EXPECT_EQ(ReadFile(root / "free"), "new");
+
+  ASSERT_TRUE(::SetFileAttributesA((root / "free").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(System().RemoveFile(root / "free"));
+  EXPECT_FALSE(testing::Exists(root / "free"));
+  EXPECT_FALSE(System().RemoveFile(root / "free"));
+  ASSERT_TRUE(::CreateDirectoryA((root / "dir").c_str(), nullptr));
+  EXPECT_FALSE(System().RemoveFile(root / "dir"));
+  EXPECT_TRUE(System().CreateFolder(root / "made"));
+  EXPECT_FALSE(System().CreateFolder(root / "made"));
+}
+
+TEST(Win32Replace, ReadOnlyHiddenTargetGetsNewContentAndKeepsItsWord) {
+  TempFolder root;
+  const std::string target = root / "a.htm";
+  ASSERT_TRUE(WriteFile(target, "old"));
+  ASSERT_TRUE(WriteFile(root / "temp.vir", "new"));
+  const DWORD word = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(::SetFileAttributesA(target.c_str(), word));
+  const auto original = System().Query(target);
+  ASSERT_TRUE(original);
+  EXPECT_TRUE(System().ReplaceFile(root / "temp.vir", target, *original));
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(AttributesOf(target) & 0x3F, word | (AttributesOf(target) & 0x20));
+  EXPECT_FALSE(testing::Exists(root / "temp.vir"));
+
+  // A move that cannot happen still gives the target its word back.
+  EXPECT_FALSE(System().ReplaceFile(root / "missing.vir", target, *original));
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(AttributesOf(target) & 0x3F, word | (AttributesOf(target) & 0x20));
+}
+
+TEST(Win32Drives, LettersInOrderWithTheirKinds) {
+  const std::vector<fs::Drive> drives = System().Drives();
+  ASSERT_FALSE(drives.empty());
+  char previous = '\0';
+  bool sawC = false;
+  for (const fs::Drive& drive : drives) {
+    ASSERT_EQ(drive.root.size(), 3u) << drive.root;
+    EXPECT_EQ(drive.root.substr(1), ":\\");
+    EXPECT_GT(drive.root[0], previous) << "drive-letter order";
+    previous = drive.root[0];
+    EXPECT_EQ(static_cast<UINT>(drive.kind), ::GetDriveTypeA(drive.root.c_str())) << drive.root;
+    if (drive.root == "C:\\") {
+      sawC = true;
+      EXPECT_EQ(drive.kind, fs::DriveKind::Fixed);
+    }
+  }
+  EXPECT_TRUE(sawC);
+  // The test script gives the prefix one drive of each kind it may name here.
+  if (const char* expected = std::getenv("PAGESCOUR_TEST_DRIVES")) {
+    std::string listed;
+    for (const fs::Drive& drive : drives) {
+      listed += std::string(1, drive.root[0]) + std::to_string(static_cast<int>(drive.kind)) + " ";
+    }
+    EXPECT_EQ(listed, std::string(expected) + " ");
+  }
+}
+
+TEST(Win32Rules, BackslashSeparatorsAndTheAnsiCodePagesLeadBytes) {
+  const fs::PathRules& rules = System().Rules();
+  EXPECT_EQ(rules.Separator(), '\\');
+  EXPECT_EQ(System().BackupRoot(), "C:\\!pagescour\\");
+  if (::GetACP() != 936) GTEST_SKIP() << "code page " << ::GetACP() << ", not 936";
+  // 0x95 0x5C is one character of code page 936: its second byte is no separator.
+  EXPECT_EQ(rules.FolderPart("D:\\\x95\x5C\\a.htm"), "D:\\\x95\x5C\\");
+  EXPECT_EQ(rules.FolderPart("D:\\\x95\x5C"), "D:\\");
+}
+
+}  // namespace
+}  // namespace pagescour

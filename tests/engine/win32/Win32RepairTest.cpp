@@ -1,0 +1,202 @@
+// The safe repair on Windows: attribute words kept, temporary names, backups on drive C.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/Repair.h"
+#include "engine/state/ScanState.h"
+#include "tests/engine/win32/Win32Fixture.h"
+#include "tests/support/FaultyFileSystem.h"
+
+namespace pagescour {
+namespace {
+
+using testing::AttributesOf;
+using testing::NamesIn;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+const std::string Code = "<script src=http://bad.example/x.js></script>";
+
+// The bits a copy can carry; the system may add others of its own (archive, indexing).
+constexpr DWORD KeptBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+class Host : public ScanHost {
+ public:
+  explicit Host(bool backup) : backup_(backup) {}
+  void ShowScanning(const std::string&) override {}
+  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
+  bool BackupWanted() override { return backup_; }
+
+ private:
+  bool backup_;
+};
+
+class Win32Repair : public ::testing::Test {
+ protected:
+  void SetUp() override { TheScanState().CodeToRemove = Code; }
+  void TearDown() override { TheScanState().CodeToRemove.clear(); }
+
+  TempFolder site;
+  Host host{false};
+};
+
+TEST_F(Win32Repair, AttributeWordSurvivesTheRepair) {
+  const DWORD words[] = {
+      FILE_ATTRIBUTE_READONLY,
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY,
+      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN,
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+      FILE_ATTRIBUTE_NORMAL,
+  };
+  for (const DWORD word : words) {
+    const std::string path = site / "page.htm";
+    ASSERT_TRUE(WriteFile(path, "<p>" + Code + "</p>"));
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), word));
+    EXPECT_TRUE(CleanFile(host, path)) << std::hex << word;
+    EXPECT_EQ(ReadFile(path), "<p></p>") << std::hex << word;
+    EXPECT_EQ(AttributesOf(path) & KeptBits, word & KeptBits) << std::hex << word;
+    EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"}) << std::hex << word;
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(Win32Repair, ExistingTempVirIsNeverTouched) {
+  const std::string path = site / "page.htm";
+  ASSERT_TRUE(WriteFile(path, Code + "body"));
+  ASSERT_TRUE(WriteFile(site / "temp.vir", "the user's own file"));
+  ASSERT_TRUE(::SetFileAttributesA((site / "temp.vir").c_str(),
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(CleanFile(host, path));
+  EXPECT_EQ(ReadFile(path), "body");
+  EXPECT_EQ(ReadFile(site / "temp.vir"), "the user's own file");
+  EXPECT_EQ(AttributesOf(site / "temp.vir") & KeptBits,
+            DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY});
+  EXPECT_EQ(NamesIn(site.Path()), (std::set<std::string>{"page.htm", "temp.vir"}));
+}
+
+// Windows refuses to replace a file that another program holds open; the repair fails at
+// the move and leaves no copy behind. Wine as root replaces it, so the refusal is injected.
+TEST_F(Win32Repair, RefusedMoveLeavesFileWordAndFolderAsTheyWere) {
+  const std::string path = site / "page.htm";
+  const DWORD word = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  ASSERT_TRUE(WriteFile(path, Code + "body"));
+  ASSERT_TRUE(::SetFileAttributesA(path.c_str(), word));
+  testing::FaultyFileSystem refusing;
+  refusing.FailCall(testing::Operation::ReplaceFile, 1);
+  fs::ScopedFileSystem scope(refusing);
+  EXPECT_FALSE(CleanFile(host, path));
+  EXPECT_EQ(ReadFile(path), Code + "body");
+  EXPECT_EQ(AttributesOf(path) & KeptBits, word);
+  EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"})
+      << "the read-only temporary copy is removed too";
+}
+
+// Held without sharing, the file cannot be read; held by a writer who shares reading and
+// writing, it is read and cleaned but cannot be replaced. Either way it stays as it was.
+TEST_F(Win32Repair, FileInUseFailsUntouched) {
+  const std::string path = site / "page.htm";
+  const DWORD word = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(WriteFile(path, Code + "body"));
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), word));
+    const HANDLE holder =
+        ::CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CleanFile(host, path)) << sharing;
+    ::CloseHandle(holder);
+    EXPECT_EQ(ReadFile(path), Code + "body") << sharing;
+    EXPECT_EQ(AttributesOf(path) & KeptBits, word) << sharing;
+    EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"}) << sharing;
+  }
+}
+
+TEST_F(Win32Repair, AnotherWritersChangeWins) {
+  for (const bool rewrite : {false, true}) {
+    const std::string path = site / "a.htm";
+    ASSERT_TRUE(WriteFile(path, "head" + Code));
+    const std::string changed = rewrite ? "rewritten" + Code : "HEAD" + Code;
+    testing::FaultyFileSystem watched;
+    // The other writer acts while the cleaned copy is made durable; a rewrite in place
+    // keeps the size, a replacement keeps the size too but is another file.
+    watched.Before(testing::Operation::Flush, [&] {
+      if (rewrite) {
+        WriteFile(path + ".new", changed);
+        ::MoveFileExA((path + ".new").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+      } else {
+        WriteFile(path, changed);
+        FILETIME later{};
+        ::GetSystemTimeAsFileTime(&later);
+        later.dwHighDateTime += 1;  // some seven minutes on
+        const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        ::SetFileTime(file, nullptr, nullptr, &later);
+        ::CloseHandle(file);
+      }
+    });
+    fs::ScopedFileSystem scope(watched);
+    EXPECT_FALSE(CleanFile(host, path)) << rewrite;
+    EXPECT_EQ(ReadFile(path), changed) << rewrite;
+    EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"a.htm"}) << rewrite;
+  }
+}
+
+// The drives D: and E: come from the test script, which maps them to fresh folders.
+class Win32Backup : public Win32Repair {
+ protected:
+  void SetUp() override {
+    Win32Repair::SetUp();
+    if (std::getenv("PAGESCOUR_TEST_DRIVES") == nullptr) {
+      GTEST_SKIP() << "needs the drives D: and E: that scripts/test-windows maps";
+    }
+    ASSERT_EQ(::GetDriveTypeA("D:\\"), UINT{DRIVE_FIXED});
+    ASSERT_EQ(::GetDriveTypeA("E:\\"), UINT{DRIVE_FIXED});
+  }
+  void TearDown() override {
+    for (const char* path : {"D:\\site", "E:\\x.js", "C:\\!pagescour\\D", "C:\\!pagescour\\E"}) {
+      testing::RemoveTree(path);
+    }
+    Win32Repair::TearDown();
+  }
+  Host backupHost{true};
+};
+
+TEST_F(Win32Backup, CopiesIntoTheTreeOnDriveCWithWordAndTime) {
+  struct Case {
+    std::string path;
+    std::string backup;
+  };
+  const Case cases[] = {
+      {"D:\\site\\a.htm", "C:\\!pagescour\\D\\site\\a.htm.rename"},
+      {"E:\\x.js", "C:\\!pagescour\\E\\x.js.rename"},
+  };
+  for (const Case& c : cases) {
+    testing::CreateFolders("D:\\site");
+    const std::string original = "<p>" + Code + Code;
+    ASSERT_TRUE(WriteFile(c.path, original)) << c.path;
+    const DWORD word = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(::SetFileAttributesA(c.path.c_str(), word));
+    const auto before = fs::SystemFileSystem().Query(c.path);
+    ASSERT_TRUE(before);
+
+    ASSERT_TRUE(CleanFile(backupHost, c.path)) << c.path;
+    EXPECT_EQ(ReadFile(c.backup), original) << c.path;
+    EXPECT_EQ(AttributesOf(c.backup) & KeptBits, word) << c.path;
+    const auto backup = fs::SystemFileSystem().Query(c.backup);
+    ASSERT_TRUE(backup) << c.backup;
+    EXPECT_EQ(backup->identity.modifiedNanoseconds, before->identity.modifiedNanoseconds);
+
+    // The second repair takes the second occurrence; the first backup stays.
+    ASSERT_TRUE(CleanFile(backupHost, c.path)) << c.path;
+    EXPECT_EQ(ReadFile(c.path), "<p>") << c.path;
+    EXPECT_EQ(ReadFile(c.backup), original) << c.path;
+    const std::string backupFolder(fs::SystemFileSystem().Rules().FolderPart(c.backup));
+    EXPECT_EQ(NamesIn(backupFolder.substr(0, backupFolder.size() - 1)),
+              std::set<std::string>{c.backup.substr(backupFolder.size())});
+  }
+}
+
+}  // namespace
+}  // namespace pagescour
