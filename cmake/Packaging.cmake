@@ -8,7 +8,10 @@ set(_pagescour_resources "${PROJECT_SOURCE_DIR}/resources")
 
 if(TARGET pagescour)
   install(TARGETS pagescour RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  # The desktop entry starts the window, so it only comes with the window.
+endif()
+
+# The desktop entry starts the window, so it only comes with the window.
+if(TARGET pagescour AND NOT WIN32)
   install(FILES "${_pagescour_resources}/pagescour.desktop"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
   install(FILES "${_pagescour_resources}/pagescour.png"
@@ -17,6 +20,11 @@ endif()
 
 if(TARGET pagescour-cli)
   install(TARGETS pagescour-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+# The Debian package; a Windows build installs the programs only.
+if(WIN32)
+  return()
 endif()
 
 set(CPACK_GENERATOR "DEB")
