@@ -127,7 +127,10 @@ void Walker::Step() {
 bool Walker::Enter(std::string dir, std::string entryPath, AttributeWord entryAttributes) {
   try {
     if (fileSystem_.Rules().IsInBackupTree(backupRoot_, dir)) return false;
-    std::unique_ptr<fs::DirectoryEnumeration> listing = fileSystem_.OpenDirectory(dir);
+    // A subfolder is opened by its name without a final separator: a separator would make the
+    // system follow a link that replaced the folder since it was listed.
+    std::unique_ptr<fs::DirectoryEnumeration> listing =
+        fileSystem_.OpenDirectory(entryPath.empty() ? dir : entryPath);
     if (!listing || !MayEnter(listing->Device())) return false;
     Level level(std::move(dir), std::move(entryPath), entryAttributes, std::move(listing));
     if (levels_.size() >= OpenLevelLimit) level.ReadWhole();

@@ -284,6 +284,22 @@ TEST_F(Walk, ADeepTreeKeepsItsOrderWithFewListingsOpen) {
   EXPECT_LT(fileSystem.mostOpenListings, 100);
 }
 
+TEST_F(Walk, AFolderSwappedForALinkAfterItWasListedIsNotEntered) {
+  TempFolder outside;
+  WriteFile(outside / "y.htm", Infected);
+  Write("sub/x.txt");
+  int opened = 0;
+  // The root is opened first, sub second: just before that, sub becomes a link.
+  fileSystem.Before(testing::Operation::OpenDirectory, [&] {
+    if (++opened != 2) return;
+    std::filesystem::rename(Path("sub"), Path("old"));
+    std::filesystem::create_directory_symlink(outside.Path(), Path("sub"));
+  });
+  WalkRoot();
+  EXPECT_EQ(host.Shown(), Events{"sub"});
+  EXPECT_EQ(ReadFile(outside / "y.htm"), Infected);
+}
+
 // The real backend from here on: what the system itself lists.
 class WalkOnPosix : public Walk {
  protected:
