@@ -29,9 +29,7 @@ constexpr AttributeWord EntryAttributeMask = 0x3F;
 // in the listing's order.
 constexpr std::size_t OpenLevelLimit = 64;
 
-bool IsDotOrDotDot(const std::string& name) {
-  return name == "." || (name.size() == 2 && name[0] == '.' && name[1] == '.');
-}
+bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
 // One folder under walk: its listing, still open or already read whole.
 class Level {

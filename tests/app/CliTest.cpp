@@ -215,6 +215,20 @@ TEST_F(Cli, ARelativeFolderIsReportedAndBackedUpUnderItsAbsolutePath) {
   for (const auto& path : infected) {
     EXPECT_EQ(ReadFile(home / ("!pagescour" + path + ".rename")), Infected) << path;
   }
+
+  // A link named as the folder is followed, and the paths keep the name the user gave.
+  ASSERT_EQ(::symlink("site", (fixture / "link").c_str()), 0);
+  for (const auto& path : infected) WriteFile(path, Infected);
+  const Outcome linked = pagescour::Run(Launch{.arguments = {"-n", "-c", Code, "link"},
+                                               .home = home.Path(),
+                                               .workingFolder = fixture.Path()});
+  Lines expected;
+  for (const auto& path : infected) {
+    expected.push_back(fixture / ("link" + path.substr(site.size())) + "\t感染");
+  }
+  expected.push_back("感染：3 清除：0 失败：0");
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_EQ(linked.OutLines(), expected);
 }
 
 TEST_F(Cli, ACodeFileIsTakenByteForByteLineEndsAndAll) {
