@@ -229,6 +229,11 @@ TEST_F(Cli, ARelativeFolderIsReportedAndBackedUpUnderItsAbsolutePath) {
   expected.push_back("感染：3 清除：0 失败：0");
   EXPECT_EQ(linked.status, 0);
   EXPECT_EQ(linked.OutLines(), expected);
+
+  // ".." goes where the system takes it.
+  const Outcome up = pagescour::Run(Launch{
+      .arguments = {"-n", "-c", Code, "../"}, .home = home.Path(), .workingFolder = site + "/sub"});
+  EXPECT_EQ(up.OutLines(), Expected("感染", "感染：3 清除：0 失败：0"));
 }
 
 TEST_F(Cli, ACodeFileIsTakenByteForByteLineEndsAndAll) {
