@@ -12,7 +12,7 @@
 #include "engine/Infection.h"
 #include "engine/Repair.h"
 #include "engine/fs/FileSystem.h"
-#include "engine/fs/PseudoFileSystems.h"
+#include "engine/fs/MountBoundaries.h"
 #include "engine/state/ScanState.h"
 
 namespace pagescour {
@@ -99,7 +99,7 @@ class Walker {
   fs::FileSystem& fileSystem_;
   ScanState& state_;
   const std::string backupRoot_;
-  fs::PseudoFileSystemCheck pseudo_;
+  fs::MountBoundaries mounts_;
   std::vector<Level> levels_;
 };
 
@@ -125,6 +125,11 @@ void Walker::Step() {
 bool Walker::Enter(std::string dir, std::string entryPath, AttributeWord entryAttributes) {
   try {
     if (fileSystem_.Rules().IsInBackupTree(backupRoot_, dir)) return false;
+    // A bind mount inside a drive shows files of the drive's own device again: a drive's walk
+    // leaves every mount to its own walk, not only those of other devices.
+    if (stay_ == StayOnFileSystem::Yes && !entryPath.empty() && mounts_.IsMountPoint(entryPath)) {
+      return false;
+    }
     // A subfolder is opened by its name without a final separator: a separator would make the
     // system follow a link that replaced the folder since it was listed.
     std::unique_ptr<fs::DirectoryEnumeration> listing =
@@ -141,10 +146,10 @@ bool Walker::Enter(std::string dir, std::string entryPath, AttributeWord entryAt
 }
 
 bool Walker::MayEnter(std::uint64_t device) {
-  if (levels_.empty()) return !pseudo_.IsPseudo(device);
+  if (levels_.empty()) return !mounts_.IsPseudo(device);
   // Only a change of device is a mount to look at; the check stays off the per-folder path.
   if (device == levels_.back().Device()) return true;
-  return stay_ == StayOnFileSystem::No && !pseudo_.IsPseudo(device);
+  return stay_ == StayOnFileSystem::No && !mounts_.IsPseudo(device);
 }
 
 // The deepest level is done: its listing is closed, then its own entry examined.

@@ -3,12 +3,16 @@
 // through the real one.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -335,6 +339,59 @@ TEST_F(WalkOnPosix, AFifoNamedLikeAPageIsNeverOpened) {
   // Opening the FIFO for reading would wait for a writer forever.
   WalkRoot();
   EXPECT_EQ(host.Shown(), Events{"a.htm"});
+}
+
+// Walks the root in a child that has a mount namespace of its own, with site bind-mounted
+// on bound; each walk's shown paths come back sorted, one line per walk. Empty when the
+// system gives no mount namespace.
+std::string WalksWithABindMount(const std::string& site, const std::string& bound,
+                                const std::function<std::string()>& walks) {
+  int channel[2];
+  if (::pipe(channel) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    // Unprivileged, a user namespace comes with it. Private: nothing leaks to the system.
+    const bool isolated =
+        ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    if (!isolated || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(site.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(1);
+    }
+    const std::string report = walks();
+    const bool written =
+        ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : std::string();
+}
+
+TEST_F(WalkOnPosix, ADrivesWalkLeavesABindMountOfItsOwnFileSystemToItsOwnWalk) {
+  Write("site/a.txt");
+  MakeFolder("bound");
+  const std::string report = WalksWithABindMount(Path("site"), Path("bound"), [&] {
+    std::string lines;
+    for (StayOnFileSystem stay : {StayOnFileSystem::Yes, StayOnFileSystem::No}) {
+      host.events.clear();
+      ScanFolder(host, root.Path(), stay);
+      std::vector<std::string> shown = host.Shown();
+      std::sort(shown.begin(), shown.end());
+      for (const std::string& path : shown) lines += path + " ";
+      lines += "\n";
+    }
+    return lines;
+  });
+  if (report.empty()) GTEST_SKIP() << "no mount namespace to bind-mount in";
+  EXPECT_EQ(report, "bound site site/a.txt \nbound bound/a.txt site site/a.txt \n");
 }
 
 // Restores the open-file limit on the way out.

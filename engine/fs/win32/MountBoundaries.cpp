@@ -1,10 +1,13 @@
-// Windows has no pseudo file systems under a drive letter: every drive is a tree of files.
-#include "engine/fs/PseudoFileSystems.h"
+// A Windows drive is one tree: no pseudo file systems below a drive letter, and folders that
+// mount other volumes are walked like any folder.
+#include "engine/fs/MountBoundaries.h"
 
 namespace pagescour::fs {
 
-bool PseudoFileSystemCheck::IsPseudo(std::uint64_t) { return false; }
+bool MountBoundaries::IsPseudo(std::uint64_t) { return false; }
 
-void PseudoFileSystemCheck::LearnMountTable() {}
+bool MountBoundaries::IsMountPoint(const std::string&) { return false; }
+
+void MountBoundaries::LearnDevices() {}
 
 }  // namespace pagescour::fs
