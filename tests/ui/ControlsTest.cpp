@@ -1,0 +1,110 @@
+// The controls layer's own rules, on the headless backend.
+#include <gtest/gtest.h>
+
+#include "tests/ui/support/HeadlessWindow.h"
+#include "ui/layer/Form.h"
+#include "ui/layer/ListView.h"
+
+namespace pagescour::ui::testing {
+namespace {
+
+class BareForm : public Form {
+ public:
+  explicit BareForm(Application& application)
+      : Form(application, "Form9", {0, 0, 200, 100}),
+        button(*this, "Go", {0, 0, 50, 20}, "go"),
+        edit(*this, "Text", {0, 30, 100, 20}),
+        list(*this, "List", {0, 60, 200, 40}, {{"a", 100}, {"b", 50}}) {}
+  Button button;
+  Edit edit;
+  ListView list;
+};
+
+struct Layer : ::testing::Test {
+  headless::HeadlessApplication app;
+  std::unique_ptr<BareForm> form = app.CreateForm<BareForm>();
+};
+
+TEST_F(Layer, DisabledButtonIgnoresClicks) {
+  int clicks = 0;
+  form->button.OnClick = [&] { ++clicks; };
+  form->button.Click();
+  form->button.SetEnabled(false);
+  form->button.Click();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Layer, EditFiresOnChangeForEveryRealChangeOnly) {
+  std::vector<std::string> seen;
+  form->edit.OnChange = [&] { seen.push_back(form->edit.Text()); };
+  form->edit.SetText("a");
+  form->edit.SetText("a");
+  form->edit.TextEdited("ab");
+  form->edit.SetText("");
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", ""}));
+}
+
+TEST_F(Layer, ListOnlyAppendsAndKeepsEditedCaptions) {
+  form->list.AppendRow({"first", {"x"}});
+  form->list.AppendRows({{"second", {"y"}}, {"third", {"z"}}});
+  form->list.CaptionEdited(1, "renamed");
+  form->list.CaptionEdited(7, "ignored");
+  ASSERT_EQ(form->list.Rows().size(), 3u);
+  EXPECT_EQ(form->list.Rows()[0].caption, "first");
+  EXPECT_EQ(form->list.Rows()[1].caption, "renamed");
+  EXPECT_EQ(form->list.Rows()[2].subItems[0], "z");
+}
+
+TEST_F(Layer, CloseQueryDecidesAndClosedFormsStayClosed) {
+  int queries = 0;
+  bool allow = false;
+  int closedCalls = 0;
+  form->OnCloseQuery = [&](bool& CanClose) {
+    ++queries;
+    CanClose = allow;
+  };
+  form->SetClosedListener([&] { ++closedCalls; });
+  form->Close();
+  EXPECT_FALSE(form->Closed());
+  allow = true;
+  form->Close();
+  form->Close();
+  EXPECT_TRUE(form->Closed());
+  EXPECT_EQ(queries, 2);
+  EXPECT_EQ(closedCalls, 1);
+}
+
+TEST(SelectDirectory, TableOfStartingFoldersAndAnswers) {
+  TemporaryFolder existing, chosen;
+  const std::string missing = existing.String() + "/not-there";
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::optional<std::string> answer;
+    bool expectedResult;
+    std::string expectedOffered;
+    std::string expectedFolder;
+  };
+  const Case cases[] = {
+      {"empty_ok", "", chosen.String(), true, "", chosen.String()},
+      {"existing_ok", existing.String(), chosen.String(), true, existing.String(), chosen.String()},
+      {"existing_cancel", existing.String(), std::nullopt, false, existing.String(),
+       existing.String()},
+      {"missing_cancel", missing, std::nullopt, false, "", ""},
+      {"missing_ok", missing, chosen.String(), true, "", chosen.String()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::ScriptedDialogs dialogs;
+    dialogs.AnswerFolder(c.answer);
+    std::string folder = c.folder;
+    EXPECT_EQ(SelectDirectory(dialogs, "选择扫描路径", folder), c.expectedResult);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text, "选择扫描路径");
+    EXPECT_EQ(dialogs.History()[0].caption, c.expectedOffered);
+    EXPECT_EQ(folder, c.expectedFolder);
+  }
+}
+
+}  // namespace
+}  // namespace pagescour::ui::testing

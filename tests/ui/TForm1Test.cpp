@@ -1,0 +1,268 @@
+// The window on the headless backend: start-up, progress display, the folder dialog and
+// closing while the worker ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "tests/ui/support/HeadlessWindow.h"
+
+namespace pagescour::ui::testing {
+namespace {
+
+TEST(TForm1StartUp, ShowsTheIdleWindowWithBothScanButtonsDisabled) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  const ScanState& state = TheScanState();
+
+  EXPECT_TRUE(state.ScanDone);
+  EXPECT_FALSE(state.ScanActive);
+  EXPECT_FALSE(state.CloseRequested);
+  EXPECT_EQ(state.InfectedCount + state.CleanedCount + state.FailedCount, 0);
+
+  EXPECT_EQ(form.Caption().size(), 10u);
+  EXPECT_EQ(window.app.Title(), form.Caption());
+  EXPECT_EQ(form.Button3.Caption(), "全盘扫描");
+  EXPECT_EQ(form.Button1.Caption(), "扫描特定路径");
+  EXPECT_FALSE(form.Button3.Enabled());
+  EXPECT_FALSE(form.Button1.Enabled());
+  EXPECT_EQ(form.Edit1.Text(), "");
+  EXPECT_FALSE(form.CheckBox1.Checked());
+  EXPECT_EQ(form.CheckBox1.Caption(), "创建备份");
+  EXPECT_EQ(form.Label1.Caption(), "要清除的网页代码：");
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：0 清除：0 失败：0");
+  EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
+  EXPECT_EQ(form.Image1.LoadedResource(), "Bmp1");
+  ASSERT_EQ(form.ListView1.Columns().size(), 2u);
+  EXPECT_EQ(form.ListView1.Columns()[0].caption, "感染文件");
+  EXPECT_EQ(form.ListView1.Columns()[0].width, 340);
+  EXPECT_EQ(form.ListView1.Columns()[1].caption, "处理结果");
+  EXPECT_EQ(form.ListView1.Columns()[1].width, 95);
+  EXPECT_TRUE(form.ListView1.Rows().empty());
+
+  const std::vector<Control*> tabOrder{&form.Button3, &form.Panel1, &form.Button1, &form.Edit1,
+                                       &form.CheckBox1};
+  EXPECT_EQ(form.TabOrder(), tabOrder);
+}
+
+TEST(TForm1StartUp, RandomTitleIsTenHexDigitsDrawnAnewEachTime) {
+  std::set<std::string> titles;
+  for (int start = 0; start < 50; ++start) {
+    const std::string title = TForm1::RandomTitle();
+    ASSERT_EQ(title.size(), 10u) << title;
+    EXPECT_TRUE(std::all_of(title.begin(), title.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    })) << title;
+    titles.insert(title);
+  }
+  // Fifty draws of 16^10 values: a repeat would point at a seed that does not move.
+  EXPECT_GT(titles.size(), 45u);
+}
+
+TEST(TForm1StartUp, EachWindowGetsItsOwnCaption) {
+  std::set<std::string> captions;
+  for (int start = 0; start < 5; ++start) captions.insert(HeadlessWindow().form->Caption());
+  EXPECT_EQ(captions.size(), 5u);
+}
+
+TEST(TForm1Banner, ClickOpensTheHomePageOnly) {
+  HeadlessWindow window;
+  window.form->Image1.Click();
+  ASSERT_EQ(window.app.OpenedUrls().size(), 1u);
+  EXPECT_EQ(window.app.OpenedUrls()[0], PAGESCOUR_HOMEPAGE);
+  EXPECT_EQ(window.form->StatusBar1.Panel(0).text, "空闲");
+}
+
+TEST(TForm1Progress, ShowsRowsCountsAndTextsOfAScanInOrder) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  form.Edit1.SetText("<script>bad()</script>");
+  window.workers.ReportNext({{"/site/a.htm", true}, {"/site/b.php", false}, {"/site/c.js", true}});
+  form.Button3.Click();
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "扫描开始");
+  EXPECT_EQ(form.StatusBar1.Hint(), "status: begin");
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：0 清除：0 失败：0");
+  EXPECT_EQ(TheScanState().CodeToRemove, "<script>bad()</script>");
+
+  ASSERT_TRUE(window.EndWorker());
+  const auto& rows = form.ListView1.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].caption, "/site/a.htm");
+  EXPECT_EQ(rows[0].subItems, std::vector<std::string>{"清除成功"});
+  EXPECT_EQ(rows[1].caption, "/site/b.php");
+  EXPECT_EQ(rows[1].subItems, std::vector<std::string>{"清除失败"});
+  EXPECT_EQ(rows[2].caption, "/site/c.js");
+  EXPECT_EQ(rows[2].subItems, std::vector<std::string>{"清除成功"});
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：3 清除：2 失败：1");
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
+}
+
+TEST(TForm1Progress, ASecondScanAppendsBelowAndCountsFromZero) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  form.Edit1.SetText("code");
+  window.workers.ReportNext({{"/one/a.htm", true}, {"/one/b.htm", true}});
+  form.Button3.Click();
+  ASSERT_TRUE(window.EndWorker());
+
+  window.workers.ReportNext({{"/two/c.htm", false}});
+  form.Button3.Click();
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：0 清除：0 失败：0");
+  EXPECT_EQ(TheScanState().InfectedCount, 0);
+  ASSERT_TRUE(window.EndWorker());
+
+  const auto& rows = form.ListView1.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].caption, "/two/c.htm");
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：1 清除：0 失败：1");
+}
+
+TEST(TForm1Progress, ScanningShowsTheLatestPathInPanelAndHint) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  form.ShowScanning("/srv/www/index.html");
+  form.ShowScanning("/srv/www/about.html");
+  window.app.ProcessPostedCalls();
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "正在扫描：/srv/www/about.html");
+  EXPECT_EQ(form.StatusBar1.Hint(), "正在扫描：/srv/www/about.html");
+  EXPECT_TRUE(form.ListView1.Rows().empty());
+}
+
+// Many results from the worker thread: all rows, in order, before the completion handler.
+TEST(TForm1Progress, CompletionHandlerRunsAfterEveryDisplayCall) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  std::vector<FakeResult> results;
+  for (int file = 0; file < 20000; ++file) {
+    results.push_back({"/bulk/" + std::to_string(file) + ".htm", file % 7 != 0});
+  }
+  window.workers.ReportNext(results);
+  form.Edit1.SetText("code");
+  std::size_t rowsAtEnd = 0;
+  form.Button3.Click();
+  window.workers.OpenAll();
+  ASSERT_TRUE(window.app.RunUntil([&] {
+    if (form.WorkerPending()) return false;
+    rowsAtEnd = form.ListView1.Rows().size();
+    return true;
+  }));
+  EXPECT_EQ(rowsAtEnd, results.size());
+  const auto& rows = form.ListView1.Rows();
+  for (std::size_t row = 0; row < results.size(); ++row) {
+    ASSERT_EQ(rows[row].caption, results[row].path);
+    ASSERT_EQ(rows[row].subItems[0], results[row].cleaned ? "清除成功" : "清除失败");
+  }
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：20000 清除：17142 失败：2858");
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+}
+
+TEST(TForm1Progress, BackupWantedFollowsTheCheckBoxAcrossThreads) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  auto askFromAnotherThread = [&form] {
+    bool wanted = false;
+    std::thread([&] { wanted = form.BackupWanted(); }).join();
+    return wanted;
+  };
+  EXPECT_FALSE(askFromAnotherThread());
+  form.CheckBox1.SetChecked(true);
+  EXPECT_TRUE(askFromAnotherThread());
+  form.CheckBox1.SetChecked(false);
+  EXPECT_FALSE(askFromAnotherThread());
+}
+
+TEST(TForm1FolderDialog, OffersAnExistingChosenFolderAndKeepsTheChoice) {
+  HeadlessWindow window;
+  TemporaryFolder first, second;
+  TForm1& form = *window.form;
+  TheScanState().ChosenFolder = first.String();
+  form.Edit1.SetText("code");
+  window.Dialogs().AnswerFolder(second.String());
+  form.Button1.Click();
+
+  ASSERT_EQ(window.Dialogs().History().size(), 1u);
+  EXPECT_EQ(window.Dialogs().History()[0].text, "选择扫描路径");
+  EXPECT_EQ(window.Dialogs().History()[0].caption, first.String()) << "preselected folder";
+  EXPECT_EQ(TheScanState().ChosenFolder, second.String());
+  ASSERT_EQ(window.workers.Kinds(), std::vector<ScanKind>{ScanKind::ChosenFolder});
+  ASSERT_TRUE(window.EndWorker());
+  EXPECT_EQ(TheScanState().ChosenFolder, second.String()) << "kept after the scan";
+}
+
+TEST(TForm1FolderDialog, EmptiesAVanishedFolderEvenWhenCancelled) {
+  HeadlessWindow window;
+  std::string vanished;
+  {
+    TemporaryFolder gone;
+    vanished = gone.String();
+  }
+  TheScanState().ChosenFolder = vanished;
+  window.form->Edit1.SetText("code");
+  window.Dialogs().AnswerFolder(std::nullopt);
+  window.form->Button1.Click();
+
+  ASSERT_EQ(window.Dialogs().History().size(), 1u);
+  EXPECT_EQ(window.Dialogs().History()[0].caption, "") << "nothing preselected";
+  EXPECT_EQ(TheScanState().ChosenFolder, "");
+  EXPECT_EQ(window.workers.Made(), 0u);
+  EXPECT_TRUE(TheScanState().ScanDone);
+}
+
+TEST(TForm1FolderDialog, CancelKeepsAnExistingChosenFolder) {
+  HeadlessWindow window;
+  TemporaryFolder kept;
+  TheScanState().ChosenFolder = kept.String();
+  window.form->Edit1.SetText("code");
+  window.Dialogs().AnswerFolder(std::nullopt);
+  window.form->Button1.Click();
+  EXPECT_EQ(TheScanState().ChosenFolder, kept.String());
+  EXPECT_EQ(window.form->Button1.Caption(), "扫描特定路径");
+}
+
+// The completion handler runs from the question's own loop; the answer OK then closes at
+// once, and the handler's later Close finds the window closed: one question in all.
+TEST(TForm1Close, WorkerEndingWhileTheQuestionIsOpenClosesAtOnce) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  form.Edit1.SetText("code");
+  form.Button3.Click();
+  window.Dialogs().AnswerQuestion(Answer::Ok, [&] { ASSERT_TRUE(window.EndWorker()); });
+  form.Close();
+  EXPECT_TRUE(form.Closed());
+  EXPECT_TRUE(TheScanState().CloseRequested);
+  window.app.ProcessPostedCalls();
+  EXPECT_EQ(window.Dialogs().History().size(), 1u);
+}
+
+TEST(TForm1Close, CancelThenWorkerEndLeavesTheWindowOpen) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  form.Edit1.SetText("code");
+  form.Button3.Click();
+  window.Dialogs().AnswerQuestion(Answer::Cancel);
+  form.Close();
+  ASSERT_TRUE(window.EndWorker());
+  EXPECT_FALSE(form.Closed());
+  EXPECT_FALSE(TheScanState().CloseRequested);
+  form.Close();
+  EXPECT_TRUE(form.Closed());
+  EXPECT_EQ(window.Dialogs().History().size(), 1u);
+}
+
+TEST(TForm1Close, ApplicationLoopEndsWhenTheWindowClosesItself) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  form.Edit1.SetText("code");
+  form.Button3.Click();
+  window.Dialogs().AnswerQuestion(Answer::Ok);
+  form.Close();
+  window.workers.OpenAll();
+  window.app.Run(form);  // returns only once the form has closed
+  EXPECT_TRUE(form.Closed());
+}
+
+}  // namespace
+}  // namespace pagescour::ui::testing

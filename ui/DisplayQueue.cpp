@@ -1,0 +1,104 @@
+#include "ui/DisplayQueue.h"
+
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace pagescour::ui {
+
+struct DisplayQueue::Shared {
+  DisplayThread& uiThread;
+  BatchHandler applyBatch;
+  std::size_t batchLimit;
+
+  mutable std::mutex mutex;
+  std::deque<DisplayCall> waiting;
+  bool drainPosted = false;
+
+  Shared(DisplayThread& thread, BatchHandler apply, std::size_t limit)
+      : uiThread(thread), applyBatch(std::move(apply)), batchLimit(limit ? limit : 1) {}
+
+  // The drain holds only a weak reference: once the queue is gone, a drain still waiting
+  // in the UI thread's own queue does nothing.
+  static void PostDrain(const std::shared_ptr<Shared>& shared) {
+    std::weak_ptr<Shared> weak = shared;
+    shared->uiThread.Post([weak] {
+      if (std::shared_ptr<Shared> alive = weak.lock()) alive->Drain(alive);
+    });
+  }
+
+  // Runs add on the waiting entries under the lock, and asks for a drain if none is due.
+  template <typename Add>
+  void Push(const std::shared_ptr<Shared>& self, Add&& add) {
+    bool postDrain = false;
+    {
+      std::lock_guard lock(mutex);
+      add(waiting);
+      postDrain = !drainPosted;
+      drainPosted = true;
+    }
+    // Only the first entry after a drain asks for one, so a fast worker costs the event
+    // loop one event per batch, not one per file.
+    if (postDrain) PostDrain(self);
+  }
+
+  std::vector<DisplayCall> TakeBatch(bool& more) {
+    std::vector<DisplayCall> batch;
+    std::lock_guard lock(mutex);
+    while (!waiting.empty() && batch.size() < batchLimit) {
+      batch.push_back(std::move(waiting.front()));
+      waiting.pop_front();
+      if (std::holds_alternative<PostedCall>(batch.back())) break;
+    }
+    more = !waiting.empty();
+    drainPosted = more;
+    return batch;
+  }
+
+  void Drain(const std::shared_ptr<Shared>& self) {
+    bool more = false;
+    std::vector<DisplayCall> batch = TakeBatch(more);
+    // The rest goes behind whatever the UI thread has waiting (input, painting), which
+    // keeps the window responsive during a flood of results.
+    if (more) PostDrain(self);
+    if (!batch.empty()) applyBatch(batch);
+  }
+};
+
+DisplayQueue::DisplayQueue(DisplayThread& uiThread, BatchHandler applyBatch, std::size_t batchLimit)
+    : shared_(std::make_shared<Shared>(uiThread, std::move(applyBatch), batchLimit)) {}
+
+DisplayQueue::~DisplayQueue() = default;
+
+void DisplayQueue::ShowScanning(const std::string& path) {
+  shared_->Push(shared_, [&path](std::deque<DisplayCall>& waiting) {
+    // Reuses the tail's buffer, so a walk through many files allocates nothing here.
+    if (!waiting.empty()) {
+      if (auto* tail = std::get_if<ScanningShown>(&waiting.back())) {
+        tail->path.assign(path);
+        return;
+      }
+    }
+    waiting.push_back(ScanningShown{path});
+  });
+}
+
+void DisplayQueue::ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
+                                std::int32_t cleanedCount, std::int32_t failed) {
+  shared_->Push(shared_, [&](std::deque<DisplayCall>& waiting) {
+    waiting.push_back(ResultReported{path, cleaned, infected, cleanedCount, failed});
+  });
+}
+
+void DisplayQueue::Post(std::function<void()> call) {
+  shared_->Push(shared_, [&call](std::deque<DisplayCall>& waiting) {
+    waiting.push_back(PostedCall{std::move(call)});
+  });
+}
+
+std::size_t DisplayQueue::Waiting() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->waiting.size();
+}
+
+}  // namespace pagescour::ui

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/state/ScanHost.h"
+#include "ui/DisplayQueue.h"
+#include "ui/layer/Application.h"
+#include "ui/layer/Form.h"
+#include "ui/layer/ListView.h"
+#include "ui/layer/StandardControls.h"
+#include "ui/layer/StatusBar.h"
+#include "workers/TThread.h"
+
+namespace pagescour::ui {
+
+enum class ScanKind { FullDisk, ChosenFolder };
+
+// Makes the worker of a scan and starts it. Throws when no worker can be had.
+using WorkerFactory = std::function<std::unique_ptr<TThread>(
+    ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate, ScanHost& host)>;
+
+// The workers of the real engine: TMyThread for the full-disk scan, TMyThread2 for the
+// chosen folder.
+WorkerFactory EngineWorkers();
+
+// The program's one window. It shows a scan's progress for the workers (ScanHost) and
+// starts, stops and closes scans for the user.
+class TForm1 : public Form, public ScanHost {
+ public:
+  explicit TForm1(Application& application);
+  ~TForm1() override;
+
+  Panel Panel1;
+  Image Image1;
+  ListView ListView1;
+  Label Label1;
+  CheckBox CheckBox1;
+  Edit Edit1;
+  Button Button3;
+  Button Button1;
+  StatusBar StatusBar1;
+
+  void FormCreate();
+  void FormCloseQuery(bool& CanClose);
+  void Image1Click();
+  void Edit1Change();
+  void Button3Click();
+  void Button1Click();
+  // The completion handler of every worker; also called directly when none could be made.
+  void threadterminate();
+  // Ten characters of 0-9 and A-F, drawn anew at every call.
+  static std::string RandomTitle();
+
+  void ShowScanning(const std::string& path) override;
+  void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
+                    std::int32_t cleanedCount, std::int32_t failed) override;
+  bool BackupWanted() override;
+
+  // Tests put in workers whose end they control.
+  void SetWorkerFactory(WorkerFactory factory) { makeWorker_ = std::move(factory); }
+  // A worker was made and its completion handler has not run yet.
+  bool WorkerPending() const { return worker_ != nullptr; }
+
+ private:
+  void StartScan(ScanKind kind, Button& own, Button& other);
+  void StopScan(Button& own, const std::string& idleCaption);
+  bool RefusedWhileWorkerPending(Button& clicked);
+  void ShowScanStart();
+  void ShowIdle();
+  void ApplyDisplayBatch(std::vector<DisplayCall>& batch);
+
+  // Written by the UI thread whenever CheckBox1 changes, read by the worker.
+  std::atomic<bool> backupWanted_{false};
+  WorkerFactory makeWorker_;
+  DisplayQueue display_;
+  // Last, so it is released first: the worker may still post into display_.
+  std::unique_ptr<TThread> worker_;
+};
+
+}  // namespace pagescour::ui

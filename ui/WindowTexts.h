@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The window's texts, in the encoding of the source (UTF-8), which is the locale's on Linux.
+namespace pagescour::ui::texts {
+
+inline constexpr const char* FullDiskIdle = "全盘扫描";
+inline constexpr const char* ChosenFolderIdle = "扫描特定路径";
+inline constexpr const char* Stop = "停止扫描";
+inline constexpr const char* FolderPrompt = "选择扫描路径";
+inline constexpr const char* CloseQuestion = "扫描尚未结束，确定要关闭程序吗？";
+inline constexpr const char* CloseCaption = "pagescour";
+
+inline constexpr const char* Cleaned = "清除成功";
+inline constexpr const char* NotCleaned = "清除失败";
+inline constexpr const char* ScanningPrefix = "正在扫描：";
+inline constexpr const char* ScanStarted = "扫描开始";
+inline constexpr const char* HintScanStarted = "status: begin";
+inline constexpr const char* Idle = "空闲";
+inline constexpr const char* HintIdle = "status:idle";
+
+inline std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
+  return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +
+         std::to_string(failed);
+}
+
+}  // namespace pagescour::ui::texts

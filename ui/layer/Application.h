@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/layer/Dialogs.h"
+#include "ui/layer/Form.h"
+#include "ui/layer/Toolkit.h"
+#include "workers/TThread.h"
+
+namespace pagescour::ui {
+
+// The application object of one backend: its title, its dialogs, its message loop and an
+// ordered post of calls to the UI thread (Post, safe from any thread).
+class Application : public DisplayThread {
+ public:
+  ~Application() override = default;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The text a task bar shows for the program.
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title);
+
+  Dialogs& UserDialogs() { return *dialogs_; }
+  // Tests put in dialogs that answer from a script.
+  void SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+  Answer MessageBox(const std::string& text, const std::string& caption) {
+    return dialogs_->AskOkCancel(text, caption);
+  }
+
+  virtual Toolkit& Widgets() = 0;
+
+  // Makes a form and runs its creation handler, before anything shows it.
+  template <typename FormClass>
+  std::unique_ptr<FormClass> CreateForm() {
+    auto form = std::make_unique<FormClass>(*this);
+    form->Created();
+    return form;
+  }
+
+  // Shows the main form and runs the message loop until that form has closed.
+  virtual void Run(Form& mainForm) = 0;
+
+  // A short sound that tells the user an action was refused.
+  virtual void Beep() = 0;
+  // Opens the address in the user's web browser; the outcome is not reported.
+  virtual void OpenUrl(const std::string& address) = 0;
+
+ protected:
+  explicit Application(std::unique_ptr<Dialogs> dialogs) : dialogs_(std::move(dialogs)) {}
+  virtual void TitleChanged(const std::string& title) = 0;
+
+ private:
+  std::string title_;
+  std::unique_ptr<Dialogs> dialogs_;
+};
+
+}  // namespace pagescour::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/layer/Control.h"
+#include "ui/layer/Toolkit.h"
+
+namespace pagescour::ui {
+
+struct ListColumn {
+  std::string caption;
+  int width = 0;  // pixels at 96 dots per inch
+};
+
+// A row: the caption (first column) and the texts of the further columns.
+struct ListRow {
+  std::string caption;
+  std::vector<std::string> subItems;
+};
+
+// A list in report style: a header of columns over rows that are only ever appended.
+// The user may edit a row's caption in place.
+class ListView : public Control {
+ public:
+  ListView(Container& parent, std::string name, Bounds bounds, std::vector<ListColumn> columns);
+
+  const std::vector<ListColumn>& Columns() const { return columns_; }
+  const std::vector<ListRow>& Rows() const { return rows_; }
+
+  // Appends rows at the end; the view does not scroll to them.
+  void AppendRows(std::vector<ListRow>&& rows);
+  void AppendRow(ListRow row);
+  // The user edited a caption in place.
+  void CaptionEdited(std::size_t row, const std::string& caption);
+
+ private:
+  std::vector<ListColumn> columns_;
+  std::vector<ListRow> rows_;
+  std::unique_ptr<ListViewPeer> peer_;
+};
+
+}  // namespace pagescour::ui

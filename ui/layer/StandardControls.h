@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/layer/Control.h"
+#include "ui/layer/Toolkit.h"
+
+namespace pagescour::ui {
+
+// The form's events are plain callables, wired by the form to its handlers.
+using NotifyEvent = std::function<void()>;
+
+// A raised panel that groups controls. Its caption lies under its children.
+class Panel : public Container {
+ public:
+  Panel(Container& parent, std::string name, Bounds bounds, std::string caption);
+  const std::string& Caption() const { return caption_; }
+
+ private:
+  std::string caption_;
+  std::unique_ptr<PanelPeer> peer_;
+};
+
+// A picture that can be clicked.
+class Image : public Control {
+ public:
+  Image(Container& parent, std::string name, Bounds bounds);
+  NotifyEvent OnClick;
+
+  // Shows the bitmap the program carries under this name; false when it is missing.
+  bool LoadBitmapResource(const std::string& resourceName);
+  const std::string& LoadedResource() const { return loaded_; }
+  // The user clicked the picture.
+  void Click();
+
+ private:
+  std::string loaded_;
+  std::unique_ptr<ImagePeer> peer_;
+};
+
+class Label : public Control {
+ public:
+  Label(Container& parent, std::string name, Bounds bounds, std::string caption);
+  const std::string& Caption() const { return caption_; }
+
+ private:
+  std::string caption_;
+  std::unique_ptr<LabelPeer> peer_;
+};
+
+class CheckBox : public Control {
+ public:
+  CheckBox(Container& parent, std::string name, Bounds bounds, std::string caption);
+  const std::string& Caption() const { return caption_; }
+  // Fires on every change of the checked state, the user's or the program's.
+  NotifyEvent OnChange;
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+
+ private:
+  std::string caption_;
+  bool checked_ = false;
+  std::unique_ptr<CheckBoxPeer> peer_;
+};
+
+// A single-line text box.
+class Edit : public Control {
+ public:
+  Edit(Container& parent, std::string name, Bounds bounds);
+  // Fires on every change of the text, the user's or the program's.
+  NotifyEvent OnChange;
+
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& text);
+  // The user changed the text in the widget, which shows it already.
+  void TextEdited(const std::string& text);
+
+ private:
+  std::string text_;
+  std::unique_ptr<EditPeer> peer_;
+};
+
+class Button : public Control {
+ public:
+  Button(Container& parent, std::string name, Bounds bounds, std::string caption);
+  NotifyEvent OnClick;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  // A click: fires OnClick unless the button is disabled.
+  void Click();
+
+ private:
+  std::string caption_;
+  std::unique_ptr<ButtonPeer> peer_;
+};
+
+}  // namespace pagescour::ui

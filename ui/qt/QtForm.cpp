@@ -1,0 +1,81 @@
+#include "ui/qt/QtForm.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <functional>
+
+namespace pagescour::ui::qt {
+namespace {
+
+class FormWindow final : public QWidget {
+ public:
+  explicit FormWindow(std::function<bool()> closeAttempted)
+      : closeAttempted_(std::move(closeAttempted)) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->setAccepted(closeAttempted_()); }
+
+ private:
+  std::function<bool()> closeAttempted_;
+};
+
+// The widgets that take keyboard focus, a container standing for those inside it.
+void CollectFocusable(const Control& control, std::vector<QWidget*>& widgets) {
+  if (auto* container = dynamic_cast<const Container*>(&control)) {
+    for (const Control* child : container->Children()) CollectFocusable(*child, widgets);
+  }
+  auto* peer = dynamic_cast<const QtWidgetPeer*>(control.Peer());
+  if (peer && peer->Widget() && peer->Widget()->focusPolicy() != Qt::NoFocus) {
+    widgets.push_back(peer->Widget());
+  }
+}
+
+std::vector<QWidget*> FocusChain(const std::vector<Control*>& order) {
+  std::vector<QWidget*> chain;
+  for (const Control* control : order) CollectFocusable(*control, chain);
+  return chain;
+}
+
+}  // namespace
+
+QtFormPeer::QtFormPeer(const QtToolkit& toolkit, Form& form)
+    : QtPeer(toolkit, form, new FormWindow([&form] { return form.CloseAttempted(); })),
+      form_(form) {
+  QWidget* window = Widget();
+  window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint);
+  const Bounds& bounds = form.GetBounds();
+  window->move(toolkit.Scaled(bounds.left), toolkit.Scaled(bounds.top));
+  window->setFixedSize(toolkit.Scaled(bounds.width), toolkit.Scaled(bounds.height));
+  window->setWindowTitle(FromLocal(form.Caption()));
+  window->setWindowIcon(QIcon(QStringLiteral(":/pagescour.png")));
+}
+
+void QtFormPeer::SetCaption(const std::string& caption) {
+  Widget()->setWindowTitle(FromLocal(caption));
+}
+
+void QtFormPeer::Show() {
+  Widget()->show();
+  // Focus starts at the first control in tab order that can take it.
+  for (QWidget* widget : FocusChain(form_.TabOrder())) {
+    if (widget->isEnabled()) {
+      widget->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
+}
+
+void QtFormPeer::RequestClose() { Widget()->close(); }
+
+void QtFormPeer::Refresh() { Widget()->repaint(); }
+
+void QtFormPeer::SetTabOrder(const std::vector<Control*>& order) {
+  const std::vector<QWidget*> chain = FocusChain(order);
+  for (std::size_t index = 1; index < chain.size(); ++index) {
+    QWidget::setTabOrder(chain[index - 1], chain[index]);
+  }
+}
+
+}  // namespace pagescour::ui::qt

@@ -1,0 +1,71 @@
+#include "ui/qt/QtListView.h"
+
+#include <QHeaderView>
+
+namespace pagescour::ui::qt {
+
+int ListRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(list_.Rows().size());
+}
+
+int ListRowsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(list_.Columns().size());
+}
+
+QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  const ListRow& row = list_.Rows().at(static_cast<std::size_t>(index.row()));
+  if (index.column() == 0) return FromLocal(row.caption);
+  const auto sub = static_cast<std::size_t>(index.column() - 1);
+  return sub < row.subItems.size() ? FromLocal(row.subItems[sub]) : QString();
+}
+
+QVariant ListRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  const auto column = static_cast<std::size_t>(section);
+  return column < list_.Columns().size() ? FromLocal(list_.Columns()[column].caption) : QVariant();
+}
+
+Qt::ItemFlags ListRowsModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() == 0) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool ListRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || index.column() != 0 || role != Qt::EditRole) return false;
+  list_.CaptionEdited(static_cast<std::size_t>(index.row()), ToLocal(value.toString()));
+  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  return true;
+}
+
+void ListRowsModel::BeginAppend(std::size_t first, std::size_t count) {
+  beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+}
+
+void ListRowsModel::EndAppend() { endInsertRows(); }
+
+QtListViewPeer::QtListViewPeer(const QtToolkit& toolkit, ListView& list)
+    : QtPeer(toolkit, list, new QTreeView(ParentWidgetOf(list))), model_(list) {
+  auto* view = static_cast<QTreeView*>(Widget());
+  view->setModel(&model_);
+  view->setRootIsDecorated(false);
+  view->setItemsExpandable(false);
+  view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  view->header()->setStretchLastSection(false);
+  view->header()->setSectionsMovable(false);
+  for (std::size_t column = 0; column < list.Columns().size(); ++column) {
+    view->setColumnWidth(static_cast<int>(column), toolkit.Scaled(list.Columns()[column].width));
+  }
+}
+
+void QtListViewPeer::BeginAppend(std::size_t first, std::size_t count) {
+  model_.BeginAppend(first, count);
+}
+
+void QtListViewPeer::EndAppend() { model_.EndAppend(); }
+
+}  // namespace pagescour::ui::qt

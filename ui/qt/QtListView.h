@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTreeView>
+
+#include "ui/layer/ListView.h"
+#include "ui/qt/QtPeer.h"
+
+namespace pagescour::ui::qt {
+
+// The control's rows as a Qt table, read in place: a hundred thousand rows are not copied.
+class ListRowsModel final : public QAbstractTableModel {
+ public:
+  explicit ListRowsModel(ListView& list) : list_(list) {}
+
+  int rowCount(const QModelIndex& parent) const override;
+  int columnCount(const QModelIndex& parent) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  void BeginAppend(std::size_t first, std::size_t count);
+  void EndAppend();
+
+ private:
+  ListView& list_;
+};
+
+// A report-style list: a header over rows, the first column editable in place.
+class QtListViewPeer final : public QtPeer<ListViewPeer> {
+ public:
+  QtListViewPeer(const QtToolkit& toolkit, ListView& list);
+  void BeginAppend(std::size_t first, std::size_t count) override;
+  void EndAppend() override;
+
+ private:
+  ListRowsModel model_;
+};
+
+}  // namespace pagescour::ui::qt
