@@ -1,0 +1,77 @@
+// Scans through the window with the real workers and engine, on the headless backend.
+#include <gtest/gtest.h>
+
+#include "engine/fs/FileSystem.h"
+#include "tests/support/Fixture.h"
+#include "tests/ui/support/InfectedTree.h"
+
+namespace pagescour::ui::testing {
+namespace {
+
+using pagescour::testing::Operation;
+using pagescour::testing::ReadFile;
+
+class RealScan : public ::testing::Test {
+ protected:
+  RealScan() : tree_(3, 5), useTree_(tree_.fileSystem) {
+    window_.form->SetWorkerFactory(EngineWorkers());
+    window_.form->Edit1.SetText(InjectedCode);
+  }
+
+  bool WaitForIdle() {
+    return window_.app.RunUntil([this] {
+      return !window_.form->WorkerPending() && window_.form->Button3.Caption() == "全盘扫描";
+    });
+  }
+
+  HeadlessWindow window_;
+  InfectedTree tree_;
+  fs::ScopedFileSystem useTree_;
+};
+
+TEST_F(RealScan, ChosenFolderRowsCountsAndIdleTexts) {
+  tree_.fileSystem.FailCall(Operation::ReplaceFile, 2);  // the second repair fails
+  window_.Dialogs().AnswerFolder(tree_.folder.String());
+  window_.form->Button1.Click();
+  ASSERT_TRUE(WaitForIdle());
+
+  TForm1& form = *window_.form;
+  const auto& rows = form.ListView1.Rows();
+  ASSERT_EQ(rows.size(), tree_.infectedPaths.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_EQ(rows[row].caption, tree_.infectedPaths[row]);
+    EXPECT_EQ(rows[row].subItems[0], row == 1 ? "清除失败" : "清除成功") << row;
+  }
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：4 清除：3 失败：1");
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
+  EXPECT_EQ(ReadFile(tree_.infectedPaths[0]), "<html></html>\n");
+  EXPECT_NE(ReadFile(tree_.infectedPaths[1]).find(InjectedCode), std::string::npos);
+  EXPECT_TRUE(form.Button1.Enabled());
+  EXPECT_TRUE(form.Button3.Enabled());
+}
+
+TEST_F(RealScan, BackupFollowsTheCheckBox) {
+  window_.form->CheckBox1.SetChecked(true);
+  window_.Dialogs().AnswerFolder(tree_.folder.String());
+  window_.form->Button1.Click();
+  ASSERT_TRUE(WaitForIdle());
+  const std::string backup =
+      tree_.backups.String() + tree_.infectedPaths[0] + ".rename";  // the path's own "/"
+  EXPECT_NE(ReadFile(backup).find(InjectedCode), std::string::npos) << backup;
+}
+
+TEST_F(RealScan, FullDiskWalksTheScannedKindsOnly) {
+  TemporaryFolder cdrom;
+  const std::string skipped = cdrom.Write("disc.htm", InjectedCode);
+  tree_.fileSystem.drives = std::vector<fs::Drive>{{cdrom.String(), fs::DriveKind::CdRom},
+                                                   {tree_.folder.String(), fs::DriveKind::Fixed}};
+  window_.form->Button3.Click();
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(window_.form->ListView1.Rows().size(), tree_.infectedPaths.size());
+  EXPECT_EQ(ReadFile(skipped), InjectedCode);
+  EXPECT_EQ(window_.form->StatusBar1.Panel(1).text, "感染：4 清除：4 失败：0");
+}
+
+}  // namespace
+}  // namespace pagescour::ui::testing
