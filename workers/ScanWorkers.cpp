@@ -22,10 +22,14 @@ void EndScan(ScanState& state) {
 
 void TMyThread::FullDiskScan() {
   ScanState& state = TheScanState();
-  for (const fs::Drive& drive : fs::CurrentFileSystem().Drives()) {
-    if (!IsScannedKind(drive.kind)) continue;
-    if (!state.ScanActive) break;
-    ScanFolder(Host(), drive.root, StayOnFileSystem::Yes);
+  try {
+    for (const fs::Drive& drive : fs::CurrentFileSystem().Drives()) {
+      if (!IsScannedKind(drive.kind)) continue;
+      if (!state.ScanActive) break;
+      ScanFolder(Host(), drive.root, StayOnFileSystem::Yes);
+    }
+  } catch (...) {
+    // No memory for the drive list: the scan ends like any other.
   }
   EndScan(state);
 }

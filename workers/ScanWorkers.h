@@ -9,6 +9,8 @@ namespace pagescour {
 class TMyThread : public TThread {
  public:
   explicit TMyThread(ScanHost& host) : host_(host) {}
+  // The body must end before any part of the worker goes away.
+  ~TMyThread() override { WaitFor(); }
 
  protected:
   void Execute() override { FullDiskScan(); }
@@ -23,6 +25,7 @@ class TMyThread : public TThread {
 class TMyThread2 : public TMyThread {
  public:
   using TMyThread::TMyThread;
+  ~TMyThread2() override { WaitFor(); }
 
  protected:
   void Execute() override { ChosenFolderScan(); }

@@ -16,7 +16,8 @@ class DisplayThread {
 
 // A thread running a virtual body. Create starts it at once; when the body has ended the
 // completion handler is posted to the display thread, after every display call the body
-// posted there. The destructor waits for the body to end.
+// posted there. Every class that overrides Execute waits in its own destructor (WaitFor), so
+// the body never runs on a half-destroyed object.
 class TThread {
  public:
   using CompletionHandler = std::function<void()>;
@@ -35,7 +36,7 @@ class TThread {
     return worker;
   }
 
-  // Waits until the body has ended. Never call it from the body.
+  // Waits until the body has ended. From the worker's own thread it returns at once.
   void WaitFor();
 
  protected:

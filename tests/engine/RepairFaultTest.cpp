@@ -125,7 +125,9 @@ TEST_F(RepairFaults, FailedBackupStepsNeverStopTheRepairNorLeavePartialCopies) {
       EXPECT_TRUE(CleanFile(host, path)) << where;
       EXPECT_EQ(ReadFile(path), Cleaned) << where;
       const std::string backup = home.Path() + "/!pagescour" + path + ".rename";
-      if (std::filesystem::exists(backup)) EXPECT_EQ(ReadFile(backup), Original) << where;
+      if (std::filesystem::exists(backup)) {
+        EXPECT_EQ(ReadFile(backup), Original) << where;
+      }
       EXPECT_EQ(StrayTemporaryFiles(home.Path()), std::vector<std::string>{}) << where;
       EXPECT_EQ(StrayTemporaryFiles(site.Path()), std::vector<std::string>{}) << where;
     }

@@ -85,7 +85,9 @@ TEST_F(Repair, KeepsModeOwnerAndGroup) {
     WriteFile(path, "x" + Code);
     ::chmod(path.c_str(), mode);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(path.c_str(), 1234, 2345), 0);
+    if (root) {
+      ASSERT_EQ(::chown(path.c_str(), 1234, 2345), 0);
+    }
     ASSERT_TRUE(CleanFile(host, path)) << std::oct << mode;
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
