@@ -98,14 +98,24 @@ TEST_F(Win32Repair, RefusedMoveLeavesFileWordAndFolderAsTheyWere) {
 TEST_F(Win32Repair, FileInUseFailsUntouched) {
   const std::string path = site / "page.htm";
   const DWORD word = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
-  for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+  struct Case {
+    DWORD sharing;
+    int moves;  // how far the repair got: to the move or not
+  };
+  for (const Case c : {Case{0, 0}, Case{FILE_SHARE_READ | FILE_SHARE_WRITE, 1}}) {
+    const DWORD sharing = c.sharing;
     ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(WriteFile(path, Code + "body"));
     ASSERT_TRUE(::SetFileAttributesA(path.c_str(), word));
     const HANDLE holder =
         ::CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(CleanFile(host, path)) << sharing;
+    testing::FaultyFileSystem counting;
+    {
+      fs::ScopedFileSystem scope(counting);
+      EXPECT_FALSE(CleanFile(host, path)) << sharing;
+    }
+    EXPECT_EQ(counting.Calls(testing::Operation::ReplaceFile), c.moves) << sharing;
     ::CloseHandle(holder);
     EXPECT_EQ(ReadFile(path), Code + "body") << sharing;
     EXPECT_EQ(AttributesOf(path) & KeptBits, word) << sharing;
