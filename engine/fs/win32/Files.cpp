@@ -20,8 +20,7 @@ constexpr std::int64_t UnixEpochTicks = 116'444'736'000'000'000;
 
 class Win32ReadableFile final : public ReadableFile {
  public:
-  Win32ReadableFile(FileHandle handle, FileInfo info)
-      : handle_(std::move(handle)), info_(info) {}
+  Win32ReadableFile(FileHandle handle, FileInfo info) : handle_(std::move(handle)), info_(info) {}
   const FileInfo& Info() const override { return info_; }
 
   std::int64_t Read(char* buffer, std::size_t size) override {

@@ -71,10 +71,10 @@ FileInfo InfoFromHandleInformation(const BY_HANDLE_FILE_INFORMATION& information
 
 // The attribute bits SetFileAttributesA takes; the others describe how a file is stored and
 // cannot be given to another file by name.
-inline constexpr DWORD SettableAttributes =
-    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
-    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+inline constexpr DWORD SettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // The root a path lives under: "X:\" for a drive path, "\\server\share\" for a network path,
 // empty when the path names neither.

@@ -46,8 +46,8 @@ class Win32Directory final : public DirectoryEnumeration {
 std::uint64_t VolumeSerialOf(const std::string& path) {
   const std::string root = win32::RootOf(path);
   DWORD serial = 0;
-  if (!::GetVolumeInformationA(root.empty() ? nullptr : root.c_str(), nullptr, 0, &serial,
-                               nullptr, nullptr, nullptr, 0)) {
+  if (!::GetVolumeInformationA(root.empty() ? nullptr : root.c_str(), nullptr, 0, &serial, nullptr,
+                               nullptr, nullptr, 0)) {
     return 0;
   }
   return serial;
@@ -56,11 +56,9 @@ std::uint64_t VolumeSerialOf(const std::string& path) {
 // Identity through an open handle: volume serial and file index, as ReadableFile::Info has
 // them. A zero-access open is refused only by files the system holds exclusively.
 std::optional<FileInfo> InfoThroughHandle(const std::string& path) {
-  FileHandle handle(::CreateFileA(path.c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+  FileHandle handle(::CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
   if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) {
     return std::nullopt;

@@ -77,9 +77,9 @@ TEST(Win32Open, ReadsFilesSharedForWritingButNotFoldersOrLockedFiles) {
   ASSERT_TRUE(WriteFile(path, "content"));
   {
     // Another program writes the file and lets others read and write it.
-    const HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+    const HANDLE writer =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const auto file = System().OpenForReading(path);
     ASSERT_TRUE(file);
@@ -92,8 +92,8 @@ TEST(Win32Open, ReadsFilesSharedForWritingButNotFoldersOrLockedFiles) {
     ::CloseHandle(writer);
   }
   {
-    const HANDLE locker = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        0, nullptr);
+    const HANDLE locker =
+        ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(locker, INVALID_HANDLE_VALUE);
     EXPECT_EQ(System().OpenForReading(path), nullptr) << "a file held without sharing";
     ::CloseHandle(locker);

@@ -25,7 +25,9 @@ const std::string TrailBackslashName = "\x95\x5C";
 class Recorder : public ScanHost {
  public:
   explicit Recorder(std::string root) : root_(std::move(root) + "\\") {}
-  void ShowScanning(const std::string& path) override { events.push_back("show " + Relative(path)); }
+  void ShowScanning(const std::string& path) override {
+    events.push_back("show " + Relative(path));
+  }
   void ReportResult(const std::string& path, bool cleaned, std::int32_t, std::int32_t,
                     std::int32_t) override {
     events.push_back((cleaned ? "cleaned " : "failed ") + Relative(path));
@@ -120,8 +122,8 @@ TEST_F(Win32Walk, EntriesWithHigherAttributeBitsArePassedOver) {
   }
   ASSERT_TRUE(::SetFileAttributesA((root / "hidden.htm").c_str(),
                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-  ASSERT_TRUE(::SetFileAttributesA((root / "unindexed.htm").c_str(),
-                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+  ASSERT_TRUE(
+      ::SetFileAttributesA((root / "unindexed.htm").c_str(), FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
   ExtraBitsFileSystem fileSystem;
   // Compression cannot be switched on through the ANSI attribute call; the listing shows it.
   fileSystem.extraBits["compressed.htm"] = FILE_ATTRIBUTE_COMPRESSED;
@@ -142,11 +144,12 @@ TEST_F(Win32Walk, EntriesWithHigherAttributeBitsArePassedOver) {
 }
 
 TEST_F(Win32Walk, BackupTreeIsNeverEnteredWhateverItsCase) {
-  const std::string backups = "C:\\!pagescour\\walk-test-" + std::to_string(::GetCurrentProcessId());
+  const std::string backups =
+      "C:\\!pagescour\\walk-test-" + std::to_string(::GetCurrentProcessId());
   testing::CreateFolders(backups);
   ASSERT_TRUE(WriteFile(backups + "\\a.htm", Code));
-  for (const std::string& start : {std::string("C:\\!pagescour"), std::string("c:\\!PAGESCOUR\\"),
-                                   backups}) {
+  for (const std::string& start :
+       {std::string("C:\\!pagescour"), std::string("c:\\!PAGESCOUR\\"), backups}) {
     Recorder host("C:");
     ScanFolder(host, start);
     EXPECT_TRUE(host.events.empty()) << start;
