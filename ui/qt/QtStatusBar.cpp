@@ -13,14 +13,16 @@ QtStatusBarPeer::QtStatusBarPeer(const QtToolkit& toolkit, StatusBar& bar)
     auto* panel = new QLabel(FromLocal(bar.Panel(index).text), Widget());
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setContentsMargins(toolkit.Scaled(2), 0, toolkit.Scaled(2), 0);
-    // A long path is cut at the panel's edge rather than widening it.
-    panel->setMinimumWidth(1);
-    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const bool last = index + 1 == bar.PanelCount();
     if (last) {
+      // Takes what is left, however long its text.
+      panel->setMinimumWidth(1);
+      panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       layout->addWidget(panel, 1);
     } else {
+      // A long path is cut at the panel's edge rather than widening it.
       panel->setFixedWidth(toolkit.Scaled(bar.Panel(index).width));
+      panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
       layout->addWidget(panel);
     }
     panels_.push_back(panel);

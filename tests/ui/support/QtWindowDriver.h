@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/ui/support/GatedWorkers.h"
+#include "ui/TForm1.h"
+#include "ui/headless/ScriptedDialogs.h"
+#include "ui/qt/QtApplication.h"
+#include "ui/qt/QtPeer.h"
+
+namespace pagescour::ui::testing {
+
+// A TForm1 on the Qt backend, shown, with scripted dialogs; looks at its real widgets.
+class QtWindow {
+ public:
+  explicit QtWindow(qt::QtApplication& application) : application_(application) {
+    ResetScanState();
+    auto dialogs = std::make_unique<headless::ScriptedDialogs>();
+    script_ = dialogs.get();
+    application_.SetDialogs(std::move(dialogs));
+    form = application_.CreateForm<TForm1>();
+    form->Show();
+    QCoreApplication::processEvents();
+  }
+
+  headless::ScriptedDialogs& Dialogs() { return *script_; }
+
+  template <typename Widget>
+  Widget* Find(const char* name) const {
+    return Window()->findChild<Widget*>(QString::fromLatin1(name));
+  }
+  QWidget* Window() const { return dynamic_cast<const qt::QtWidgetPeer*>(form->Peer())->Widget(); }
+  QString PanelText(int panel) const {
+    const auto labels = Find<QWidget>("StatusBar1")->findChildren<QLabel*>();
+    return labels.at(panel)->text();
+  }
+  QAbstractItemModel& Rows() const { return *Find<QTreeView>("ListView1")->model(); }
+
+  // Runs the event loop until done() holds or the limit passes; done()'s answer.
+  static bool RunUntil(const std::function<bool()>& done, int limitMilliseconds = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > limitMilliseconds) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+  bool WaitForIdle() const {
+    return RunUntil([this] {
+      return !form->WorkerPending() && form->Button1.Caption() == "扫描特定路径" &&
+             form->Button3.Caption() == "全盘扫描";
+    });
+  }
+
+  std::unique_ptr<TForm1> form;
+
+ private:
+  qt::QtApplication& application_;
+  headless::ScriptedDialogs* script_ = nullptr;
+};
+
+}  // namespace pagescour::ui::testing
