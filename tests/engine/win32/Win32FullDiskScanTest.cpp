@@ -1,0 +1,81 @@
+// The full-disk scan over the drive list Windows gives: removable, fixed and network drives
+// are walked in drive-letter order; CD-ROMs and the other kinds never.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/state/ScanState.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "workers/ScanWorkers.h"
+
+namespace pagescour {
+namespace {
+
+// Writes down the folders the walk opens and opens none, so each drive stops at its root.
+class RootRecorder : public testing::FaultyFileSystem {
+ public:
+  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
+    opened.push_back(folder);
+    return nullptr;
+  }
+  std::vector<std::string> opened;
+};
+
+// Calls posted by the worker run once it has ended.
+class LaterDisplay : public DisplayThread {
+ public:
+  void Post(std::function<void()> call) override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  void RunPosted() {
+    std::lock_guard lock(mutex_);
+    for (auto& call : calls_) call();
+    calls_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> calls_;
+};
+
+class SilentHost : public ScanHost {
+ public:
+  void ShowScanning(const std::string&) override {}
+  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
+  bool BackupWanted() override { return false; }
+};
+
+TEST(Win32FullDiskScan, WalksKindsTwoThreeAndFourInLetterOrder) {
+  // "A2 C3 ..." from the test script: each drive letter with the kind it gave the prefix.
+  const char* drives = std::getenv("PAGESCOUR_TEST_DRIVES");
+  if (drives == nullptr) GTEST_SKIP() << "needs the drive set that scripts/test-windows makes";
+  std::vector<std::string> expected;
+  std::istringstream listed(drives);
+  for (std::string drive; listed >> drive;) {
+    if (drive[1] == '2' || drive[1] == '3' || drive[1] == '4') {
+      expected.push_back(drive.substr(0, 1) + ":\\");
+    }
+  }
+
+  RootRecorder fileSystem;
+  fs::ScopedFileSystem scope(fileSystem);
+  SilentHost host;
+  LaterDisplay display;
+  bool completed = false;
+  TheScanState().ScanActive = true;
+  TheScanState().ScanDone = false;
+  auto worker = TThread::Create<TMyThread>(
+      display, [&completed] { completed = true; }, host);
+  worker->WaitFor();
+  display.RunPosted();
+
+  EXPECT_EQ(fileSystem.opened, expected);
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(TheScanState().ScanDone);
+  EXPECT_FALSE(TheScanState().ScanActive);
+}
+
+}  // namespace
+}  // namespace pagescour
