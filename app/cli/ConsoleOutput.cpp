@@ -57,11 +57,7 @@ void ConsoleOutput::Result(const std::string& path, std::string_view outcome, st
   infected_ = infected;
   cleaned_ = cleaned;
   failedCount_ = failed;
-  std::string line = path;
-  line += '\t';
-  line += outcome;
-  line += '\n';
-  WriteOut(line);
+  WriteOut(ResultRecord(format_, path, outcome));
 }
 
 void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
@@ -70,14 +66,17 @@ void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
                      CountsText(infected_, cleaned_, failedCount_) + "  ";
   const std::size_t columns = TerminalColumns() - 1;  // the last column would wrap
   const std::size_t used = Columns(line);
-  if (used < columns) line += Tail(path, columns - used);
+  // Escaped: a name holding a newline or an escape sequence must not move the cursor.
+  if (used < columns) line += Tail(EscapedPath(path), columns - used);
   std::fprintf(stderr, "\r\033[K%s", line.c_str());
   std::fflush(stderr);
   progressShown_ = true;
 }
 
 void ConsoleOutput::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
-  WriteOut(CountsText(infected, cleaned, failed) + "\n");
+  if (format_ == RecordFormat::Lines) return WriteOut(CountsText(infected, cleaned, failed) + "\n");
+  ClearProgress();
+  std::fprintf(stderr, "%s\n", CountsText(infected, cleaned, failed).c_str());
 }
 
 void ConsoleOutput::Message(std::string_view text) {

@@ -5,23 +5,26 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli/Records.h"
+
 namespace pagescour::cli {
 
-// Everything the scanner writes, from the display thread only: result lines and the counts
-// on stdout; the progress line and messages on stderr. A progress line is cleared before
-// anything else is written, so the two never mix on a terminal.
+// Everything the scanner writes, from the display thread only: result records and, in line
+// format, the counts on stdout; the progress line and messages on stderr (and there the
+// counts too when records are NUL-terminated, so stdout holds records alone). A progress line is
+// cleared before anything else is written, so the two never mix on a terminal.
 class ConsoleOutput {
  public:
   // A failed write to stdout clears scanActive: there is no point treating files whose
   // outcome can no longer be told.
-  ConsoleOutput(bool showProgress, std::atomic<bool>& scanActive)
-      : showProgress_(showProgress), scanActive_(scanActive) {}
+  ConsoleOutput(bool showProgress, RecordFormat format, std::atomic<bool>& scanActive)
+      : showProgress_(showProgress), format_(format), scanActive_(scanActive) {}
 
-  // One infected file: PATH<TAB>outcome; the counts are those after it.
+  // One infected file as a record (see ResultRecord); the counts are those after it.
   void Result(const std::string& path, std::string_view outcome, std::int32_t infected,
               std::int32_t cleaned, std::int32_t failed);
   void Progress(std::uint64_t examined, const std::string& path);
-  // The last line of stdout.
+  // The last line of stdout, or of stderr for NUL-terminated records.
   void Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);
   void Message(std::string_view text);
 
@@ -33,6 +36,7 @@ class ConsoleOutput {
   void WriteOut(const std::string& line);
 
   const bool showProgress_;
+  const RecordFormat format_;
   std::atomic<bool>& scanActive_;
   bool progressShown_ = false;
   bool failed_ = false;

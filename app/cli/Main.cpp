@@ -52,7 +52,9 @@ int Scan(const Options& options) {
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;
-  ConsoleOutput output(!options.quiet && ::isatty(STDERR_FILENO) == 1, state.ScanActive);
+  ConsoleOutput output(!options.quiet && ::isatty(STDERR_FILENO) == 1,
+                       options.nullRecords ? RecordFormat::Null : RecordFormat::Lines,
+                       state.ScanActive);
   ConsoleHost host(display, output, options.backup, options.dryRun);
 
   bool started = true;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "app/cli/Records.h"
+
 namespace pagescour::cli {
 namespace {
 
@@ -20,6 +22,7 @@ const option LongOptions[] = {
     {"backup", no_argument, nullptr, 'b'},
     {"dry-run", no_argument, nullptr, 'n'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"null", no_argument, nullptr, '0'},
     {"code", required_argument, nullptr, 'c'},
     {"code-file", required_argument, nullptr, 'f'},
     {"all-drives", no_argument, nullptr, AllDrives},
@@ -96,8 +99,10 @@ std::variant<Options, UsageError> Complete(Options options, bool hasCode, const 
   const std::string workingFolder = WorkingFolder();
   for (std::string& folder : options.folders) {
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) return UsageError{"文件夹不存在：" + folder};
-    if (!S_ISDIR(status.st_mode)) return UsageError{"不是文件夹：" + folder};
+    if (::stat(folder.c_str(), &status) != 0) {
+      return UsageError{"文件夹不存在：" + EscapedPath(folder)};
+    }
+    if (!S_ISDIR(status.st_mode)) return UsageError{"不是文件夹：" + EscapedPath(folder)};
     folder = AbsoluteFolder(folder, workingFolder);
   }
   return options;
@@ -110,8 +115,9 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
   const char* codeFile = nullptr;
   int codes = 0;
   opterr = 0;  // our own messages, in the program's language
-  optind = 1;
-  for (int option; (option = getopt_long(argc, argv, ":bnqc:f:h", LongOptions, nullptr)) != -1;) {
+  // 0, not 1: glibc then forgets where it stood in an earlier call's argv, which may be gone.
+  optind = 0;
+  for (int option; (option = getopt_long(argc, argv, ":bnq0c:f:h", LongOptions, nullptr)) != -1;) {
     switch (option) {
       case 'b':
         options.backup = true;
@@ -121,6 +127,9 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
         break;
       case 'q':
         options.quiet = true;
+        break;
+      case '0':
+        options.nullRecords = true;
         break;
       case 'h':
         options.help = true;
@@ -171,8 +180,8 @@ std::string AbsoluteFolder(const std::string& folder, const std::string& working
 }
 
 const char* UsageText() {
-  return "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] (-c CODE | -f FILE)\n"
-         "                    (--all-drives | FOLDER...)\n"
+  return "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null]\n"
+         "                    (-c CODE | -f FILE) (--all-drives | FOLDER...)\n"
          "从网页文件中清除注入的代码：每个感染文件中第一处代码被删除。\n"
          "\n"
          "  -c, --code CODE        要清除的代码，按原样使用\n"
@@ -180,11 +189,16 @@ const char* UsageText() {
          "  -b, --backup           清除前把原文件备份到 ~/!pagescour/\n"
          "  -n, --dry-run          只检查每个文件，不做任何修改\n"
          "  -q, --quiet            不显示进度\n"
+         "  -0, --null             结果记录以 NUL 结尾，供脚本使用（见下）\n"
          "      --all-drives       扫描所有可移动、固定和网络驱动器（挂载的文件系统）\n"
          "  -h, --help             显示本帮助\n"
          "\n"
          "标准输出：每个感染文件一行，\"路径<TAB>清除成功\"、\"路径<TAB>清除失败\"，\n"
          "用 -n 时为 \"路径<TAB>感染\"；最后一行为 \"感染：I 清除：C 失败：F\"。\n"
+         "路径中的反斜杠写作 \\\\，制表符、换行、回车写作 \\t、\\n、\\r，其他小于 0x20 的\n"
+         "字节和 0x7F 写作 \\xHH（两位小写十六进制）；其余字节原样输出。\n"
+         "用 -0 时每个感染文件输出 \"路径<NUL>结果<NUL>\"，路径为原始字节、不转义，\n"
+         "结果为 清除成功、清除失败 或 感染；标准输出只有这些记录，计数行改写到标准错误。\n"
          "退出状态：0 没有清除失败；1 有清除失败；2 用法错误、代码为空或无法读取、\n"
          "文件夹不存在（这时不扫描）；130 被 Ctrl-C 停止。\n";
 }

@@ -13,6 +13,7 @@ struct Options {
   bool backup = false;
   bool dryRun = false;
   bool quiet = false;
+  bool nullRecords = false;  // -0: NUL-terminated records, nothing else on stdout
   bool allDrives = false;
   std::string code;
   std::vector<std::string> folders;

@@ -307,6 +307,42 @@ TEST_F(Cli, HelpShowsTheUsage) {
   EXPECT_EQ(outcome.err, "");
 }
 
+TEST_F(Cli, ResultsStayOneRecordPerLineWhateverTheNamesHoldAndNullRecordsAreExact) {
+  const std::string odd = fixture / "odd";
+  // Each name is a page: a newline, a tab and a carriage return, an escape sequence, a
+  // backslash, and bytes that are no UTF-8.
+  const std::vector<std::string> names = {"a\nb.htm", "t\tr\r.htm", "\x1b[2Jx.htm", "back\\t.htm",
+                                          "\xff\xfe.htm"};
+  for (const auto& name : names) WriteFile(odd + "/" + name, Infected);
+  Lines found;
+  InfectedInListingOrder(odd, found);
+  ASSERT_EQ(found.size(), names.size());
+
+  const Outcome dry = Run({"-n", "-c", Code, odd});
+  EXPECT_EQ(dry.status, 0);
+  Lines expected;
+  const std::map<std::string, std::string> shown = {{"a\nb.htm", "a\\nb.htm"},
+                                                    {"t\tr\r.htm", "t\\tr\\r.htm"},
+                                                    {"\x1b[2Jx.htm", "\\x1b[2Jx.htm"},
+                                                    {"back\\t.htm", "back\\\\t.htm"},
+                                                    {"\xff\xfe.htm", "\xff\xfe.htm"}};
+  for (const auto& path : found) {
+    expected.push_back(odd + "/" + shown.at(path.substr(odd.size() + 1)) + "\t感染");
+  }
+  expected.push_back("感染：5 清除：0 失败：0");
+  EXPECT_EQ(dry.OutLines(), expected);
+
+  // -0: stdout holds the records alone, raw bytes, each field NUL-terminated; the counts go
+  // to stderr.
+  const Outcome null = Run({"-0", "-c", Code, odd});
+  EXPECT_EQ(null.status, 0);
+  std::string records;
+  for (const auto& path : found) records += path + '\0' + "清除成功" + '\0';
+  EXPECT_EQ(null.out, records);
+  EXPECT_EQ(null.err, "感染：5 清除：5 失败：0\n");
+  for (const auto& path : found) EXPECT_EQ(ReadFile(path), Cleaned) << path;
+}
+
 TEST_F(Cli, CtrlCStopsTheScanAndPrintsWhatWasFound) {
   constexpr int Folders = 40, FilesPerFolder = 50;
   for (int folder = 0; folder < Folders; ++folder) {
