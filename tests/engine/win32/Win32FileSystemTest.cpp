@@ -1,9 +1,11 @@
 // The Win32 backend against the contract the engine relies on.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "engine/fs/FileSystem.h"
+#include "engine/fs/win32/Handles.h"
 #include "tests/engine/win32/Win32Fixture.h"
 
 namespace pagescour {
@@ -44,6 +46,48 @@ TEST(Win32Listing, EveryEntryWithItsFullAttributeWord) {
   }
   EXPECT_EQ(System().OpenDirectory(root / "missing"), nullptr);
   EXPECT_EQ(System().OpenDirectory(root / "plain.htm"), nullptr);
+}
+
+// A drive is walked as one tree: every folder of a drive's path lists the serial of that
+// drive's volume, the one its files' identities carry.
+TEST(Win32Listing, DeviceIsTheVolumeSerialOfThePathsDrive) {
+  TempFolder root;
+  ASSERT_TRUE(::CreateDirectoryA((root / "sub").c_str(), nullptr));
+  const auto top = System().OpenDirectory(root.Path());
+  const auto sub = System().OpenDirectory(root / "sub");
+  const auto info = System().Query(root.Path());
+  ASSERT_TRUE(top && sub && info);
+  EXPECT_EQ(top->Device(), sub->Device());
+  EXPECT_EQ(top->Device(), info->identity.device);
+  if (std::getenv("PAGESCOUR_TEST_DRIVES") != nullptr && root.Path().starts_with("C:")) {
+    const TempFolder other("D:\\");  // an empty drive's root lists nothing and cannot be opened
+    const auto otherDrive = System().OpenDirectory(other.Path());
+    ASSERT_TRUE(otherDrive);
+    EXPECT_NE(otherDrive->Device(), top->Device());
+  }
+}
+
+TEST(Win32Paths, RootsAndTimes) {
+  const std::pair<const char*, const char*> roots[] = {
+      {"C:\\web\\a.htm", "C:\\"},
+      {"d:", "d:\\"},
+      {"\\\\server\\share\\dir\\", "\\\\server\\share\\"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\\\server", ""},
+      {"web\\a.htm", ""},
+  };
+  for (const auto& [path, root] : roots) EXPECT_EQ(fs::win32::RootOf(path), root) << path;
+
+  // 1970, just before it, 2001 and the ends of the range, in the 100 ns steps of FILETIME.
+  const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 100 * 100;
+  const std::int64_t times[] = {0, -100, 1'000'000'000'123'456'700, limit, -limit};
+  for (const std::int64_t time : times) {
+    EXPECT_EQ(fs::win32::NanosecondsFromFileTime(fs::win32::FileTimeFromNanoseconds(time)), time)
+        << time;
+  }
+  // Past the range (before 1677, after 2262) times saturate, never wrap.
+  EXPECT_EQ(fs::win32::NanosecondsFromFileTime(FILETIME{0, 0}), -limit);
+  EXPECT_EQ(fs::win32::NanosecondsFromFileTime(FILETIME{0xFFFFFFFFu, 0x7FFFFFFFu}), limit);
 }
 
 TEST(Win32Query, IdentityMatchesTheOpenFileUntilItChanges) {
