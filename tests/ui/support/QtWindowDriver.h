@@ -3,7 +3,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QTreeView>
 #include <functional>
@@ -44,21 +45,27 @@ class QtWindow {
   }
   QAbstractItemModel& Rows() const { return *Find<QTreeView>("ListView1")->model(); }
 
-  // Runs the event loop until done() holds or the limit passes; done()'s answer.
+  // Runs a real event loop, as the program's, until done() holds or the limit passes;
+  // done()'s answer.
   static bool RunUntil(const std::function<bool()>& done, int limitMilliseconds = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-      if (timer.elapsed() > limitMilliseconds) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-  }
-  bool WaitForIdle() const {
-    return RunUntil([this] {
-      return !form->WorkerPending() && form->Button1.Caption() == "扫描特定路径" &&
-             form->Button3.Caption() == "全盘扫描";
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (done()) loop.quit();
     });
+    check.start(5);
+    QTimer::singleShot(limitMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+  }
+  bool WaitForIdle(int limitMilliseconds = 30000) const {
+    return RunUntil(
+        [this] {
+          return !form->WorkerPending() && form->Button1.Caption() == "扫描特定路径" &&
+                 form->Button3.Caption() == "全盘扫描";
+        },
+        limitMilliseconds);
   }
 
   std::unique_ptr<TForm1> form;
