@@ -18,8 +18,8 @@ bool IsAnsiLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE
 
 class Win32Directory final : public DirectoryEnumeration {
  public:
-  Win32Directory(HANDLE search, const WIN32_FIND_DATAA& first, std::uint64_t device)
-      : search_(search), pending_(first), device_(device) {}
+  Win32Directory(FindHandle search, const WIN32_FIND_DATAA& first, std::uint64_t device)
+      : search_(std::move(search)), pending_(first), device_(device) {}
 
   bool Next(DirectoryEntry& entry) override {
     if (!pendingTaken_) {
@@ -91,9 +91,9 @@ class Win32FileSystem final : public FileSystem {
     // "*.*" matches every name, those without a dot included.
     const std::string pattern = rules_.WithTrailingSeparator(folder) + "*.*";
     WIN32_FIND_DATAA first{};
-    HANDLE search = ::FindFirstFileA(pattern.c_str(), &first);
-    if (search == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32Directory>(search, first, VolumeSerialOf(folder));
+    FindHandle search(::FindFirstFileA(pattern.c_str(), &first));
+    if (!search.Valid()) return nullptr;
+    return std::make_unique<Win32Directory>(std::move(search), first, VolumeSerialOf(folder));
   }
 
   std::optional<FileInfo> Query(const std::string& path) override {
