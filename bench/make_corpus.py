@@ -274,10 +274,13 @@ def at_offset(corpus, offset, size):
 # (path under tree/, content maker, infected, mode). Each one is a case where a careless
 # scanner, or a peer tool, gives a different list.
 EDGE_FILES = [
-    ("edge/nul-before-code.htm", lambda c: [b"<html>\0\0\0binary\0", c.code, b"</html>"], True, None),
+    ("edge/nul-before-code.htm",
+     lambda c: [b"<html>\0\0\0binary\0", c.code, b"</html>"], True, None),
     ("edge/utf16-with-code.html",
-     lambda c: [b"\xff\xfe", ("<html>" + c.code.decode() + "</html>").encode("utf-16-le")], False, None),
-    ("edge/utf16-plain.htm", lambda c: [b"\xff\xfe", "<html>网页</html>".encode("utf-16-le")], False, None),
+     lambda c: [b"\xff\xfe", ("<html>" + c.code.decode() + "</html>").encode("utf-16-le")],
+     False, None),
+    ("edge/utf16-plain.htm",
+     lambda c: [b"\xff\xfe", "<html>网页</html>".encode("utf-16-le")], False, None),
     ("edge/all-but-last-byte.php", lambda c: [text(c, 4000), c.code[:-1]], False, None),
     ("edge/upper-case-code.html", lambda c: [text(c, 3000), c.code.upper()], False, None),
     ("edge/only-code.js", lambda c: [c.code], True, None),

@@ -22,7 +22,8 @@ constexpr std::size_t kBufferSize = 256u << 20;
 // The usual injected tag starts with '<', the commonest byte of markup, which is what
 // makes first-byte scanning slow; the second code starts with a byte markup rarely holds.
 constexpr std::array<std::string_view, 2> kCodes = {
-    R"(<iframe src="http://cnt.example.net/s/ad.htm" width="0" height="0" frameborder="0"></iframe>)",
+    R"(<iframe src="http://cnt.example.net/s/ad.htm" width="0" height="0" )"
+    R"(frameborder="0"></iframe>)",
     R"(%u9090%u6858%ucbd3%u7801%u9090%u6858%ucbd3%u7801)"};
 
 // Deterministic markup-like filler that never contains either code.
