@@ -2,6 +2,8 @@
 // run every few milliseconds, and each time it is late the delay is noted. Also notes the
 // process's resident memory as the scan goes. Prints figures; asserts nothing.
 // Usage: pagescour-ui-latency [FILES [INFECTED_EVERY]]   (defaults 100000 and 4)
+#include <time.h>
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
@@ -25,6 +27,14 @@ long ResidentKilobytes() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+// CPU time this thread has used: what the UI thread itself spent, whatever else the machine
+// was running.
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -62,10 +72,16 @@ int main(int argc, char** argv) {
   QElapsedTimer sinceTick;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
+  std::vector<double> busy;  // the UI thread's CPU time between two ticks
+  double cpuAtTick = ThreadCpuMilliseconds();
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     lateness.push_back(std::max(0.0, sinceTick.nsecsElapsed() / 1e6 - tickMilliseconds));
     sinceTick.restart();
-    rssMost = std::max(rssMost, ResidentKilobytes());
+    const double cpu = ThreadCpuMilliseconds();
+    busy.push_back(cpu - cpuAtTick);
+    cpuAtTick = cpu;
+    // Reading /proc costs time of its own; now and then is enough.
+    if (busy.size() % 50 == 0) rssMost = std::max(rssMost, ResidentKilobytes());
   });
 
   QElapsedTimer scan;
@@ -83,6 +99,12 @@ int main(int argc, char** argv) {
       "worst %.2f ms\n",
       lateness.size(), tickMilliseconds, Percentile(lateness, 0.5), Percentile(lateness, 0.99),
       Percentile(lateness, 1.0));
+  const auto worst = std::max_element(lateness.begin(), lateness.end()) - lateness.begin();
+  std::printf(
+      "UI thread CPU between ticks: median %.2f ms, 99th %.2f ms, most %.2f ms; "
+      "in the worst-late interval %.2f ms\n",
+      Percentile(busy, 0.5), Percentile(busy, 0.99), Percentile(busy, 1.0),
+      busy.empty() ? 0.0 : busy[static_cast<std::size_t>(worst)]);
   std::printf("resident memory: %ld kB before, %ld kB at most, %ld kB after\n", rssBefore, rssMost,
               ResidentKilobytes());
   std::printf("status: %s | %s\n", window.PanelText(0).toStdString().c_str(),

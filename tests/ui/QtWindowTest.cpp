@@ -57,7 +57,7 @@ TEST(QtWindow, StartUpWidgets) {
   const QPixmap banner = window.Find<QLabel>("Image1")->pixmap();
   EXPECT_EQ(banner.size(), QSize(441, 85)) << "the banner bitmap is carried as a resource";
 
-  auto* list = window.Find<QTreeView>("ListView1");
+  auto* list = window.Find<QTableView>("ListView1");
   EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "感染文件");
   EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "处理结果");
   EXPECT_EQ(list->columnWidth(0), 340);
@@ -73,6 +73,7 @@ TEST(QtWindow, StartUpWidgets) {
     if (std::find(chain.begin(), chain.end(), next) != chain.end()) visited.push_back(next);
   }
   EXPECT_EQ(visited, chain) << "tab order";
+  EXPECT_EQ(frame->focusWidget(), list) << "focus starts at the first enabled control";
   EXPECT_TRUE(TheApplication->TranslationLoaded());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/qt/QtListView.h"
 
 #include <QHeaderView>
+#include <QTableView>
 
 namespace pagescour::ui::qt {
 
@@ -46,20 +47,31 @@ void ListRowsModel::BeginAppend(std::size_t first, std::size_t count) {
 void ListRowsModel::EndAppend() { endInsertRows(); }
 
 QtListViewPeer::QtListViewPeer(const QtToolkit& toolkit, ListView& list)
-    : QtPeer(toolkit, list, new QTreeView(ParentWidgetOf(list))), model_(list) {
-  auto* view = static_cast<QTreeView*>(Widget());
+    : QtPeer(toolkit, list, new QTableView(ParentWidgetOf(list))), model_(list) {
+  // A table view lays out rows by arithmetic, so appending to a long list costs the same
+  // as to a short one.
+  auto* view = static_cast<QTableView*>(Widget());
   view->setModel(&model_);
-  view->setRootIsDecorated(false);
-  view->setItemsExpandable(false);
-  view->setUniformRowHeights(true);
-  view->setAllColumnsShowFocus(true);
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->setCornerButtonEnabled(false);
+  view->verticalHeader()->hide();
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  view->header()->setStretchLastSection(false);
-  view->header()->setSectionsMovable(false);
+  view->horizontalHeader()->setHighlightSections(false);
+  view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  view->horizontalHeader()->setStretchLastSection(false);
   for (std::size_t column = 0; column < list.Columns().size(); ++column) {
     view->setColumnWidth(static_cast<int>(column), toolkit.Scaled(list.Columns()[column].width));
   }
+}
+
+void QtListViewPeer::SetFont(const FontSpec& font) {
+  QtPeer::SetFont(font);
+  // Rows as tall as a line of the list's font, as a report list has them.
+  auto* view = static_cast<QTableView*>(Widget());
+  view->verticalHeader()->setMinimumSectionSize(1);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + Toolkit().Scaled(2));
 }
 
 void QtListViewPeer::BeginAppend(std::size_t first, std::size_t count) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QTreeView>
 
 #include "ui/layer/ListView.h"
 #include "ui/qt/QtPeer.h"
@@ -33,6 +32,7 @@ class QtListViewPeer final : public QtPeer<ListViewPeer> {
   QtListViewPeer(const QtToolkit& toolkit, ListView& list);
   void BeginAppend(std::size_t first, std::size_t count) override;
   void EndAppend() override;
+  void SetFont(const FontSpec& font) override;
 
  private:
   ListRowsModel model_;

@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QLabel>
-#include <QTreeView>
+#include <QTableView>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +43,7 @@ class QtWindow {
     const auto labels = Find<QWidget>("StatusBar1")->findChildren<QLabel*>();
     return labels.at(panel)->text();
   }
-  QAbstractItemModel& Rows() const { return *Find<QTreeView>("ListView1")->model(); }
+  QAbstractItemModel& Rows() const { return *Find<QTableView>("ListView1")->model(); }
 
   // Runs a real event loop, as the program's, until done() holds or the limit passes;
   // done()'s answer.
