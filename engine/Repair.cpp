@@ -118,15 +118,36 @@ bool TemporaryFile::FlushAndClose() {
   return flushed && closed;
 }
 
-bool TemporaryFile::CommitOver(const std::string& target, const fs::FileInfo& original) {
+bool TemporaryFile::IsUnchangedOriginal(const std::string& path, const fs::ReadableFile& reader) {
+  const std::optional<fs::FileInfo> current = fileSystem_.Query(path);
+  return current && current->identity == reader.Info().identity && !reader.WriterCameIn();
+}
+
+bool TemporaryFile::CommitOver(const std::string& target, const fs::ReadableFile& reader) {
   if (settled_ || !FlushAndClose()) return false;
-  const std::optional<fs::FileInfo> current = fileSystem_.Query(target);
-  if (!current || current->identity != original.identity) return false;
-  if (!fileSystem_.ReplaceFile(path_, target, original)) return false;
+  if (!IsUnchangedOriginal(target, reader)) return false;
+  if (fileSystem_.ExchangeFiles(path_, target)) return SettleExchange(target, reader);
+  if (!fileSystem_.ReplaceFile(path_, target, reader.Info())) return false;
   settled_ = true;
   // The file already lacks the code; a folder that cannot be flushed does not undo that.
   fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(target)));
   return true;
+}
+
+// The original now lies under the temporary name, and can still be put back: a write that
+// reached it between the check and the exchange is not lost with it.
+bool TemporaryFile::SettleExchange(const std::string& target, const fs::ReadableFile& reader) {
+  settled_ = true;
+  if (IsUnchangedOriginal(path_, reader)) {
+    // Should the removal fail, the original stays beside its cleaned self, which is no loss.
+    fileSystem_.RemoveFile(path_);
+    fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(target)));
+    return true;
+  }
+  // Back: the changed original to its name, the cleaned copy to the temporary one. Should
+  // that fail, the changed original keeps the temporary name and is never removed.
+  if (fileSystem_.ExchangeFiles(path_, target)) settled_ = false;
+  return false;
 }
 
 bool TemporaryFile::CommitAs(const std::string& finalPath) {
@@ -144,24 +165,26 @@ bool TemporaryFile::Discard() {
   return settled_;
 }
 
-std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path, fs::FileInfo& original) {
+std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path,
+                                              std::unique_ptr<fs::ReadableFile>& original) {
   try {
     fs::FileSystem& fileSystem = fs::CurrentFileSystem();
     const std::string& code = TheScanState().CodeToRemove;
-    const std::unique_ptr<fs::ReadableFile> file = fileSystem.OpenForReading(path);
-    if (!file) return nullptr;
+    std::unique_ptr<fs::ReadableFile> file = fileSystem.OpenForReading(path);
+    // Watched before the first byte is read: any write the copy could miss is noticed.
+    if (!file || !file->WatchForWriters()) return nullptr;
     const std::int64_t offset = FindCodeIn(*file, code);
     if (offset < 0) return nullptr;
-    original = file->Info();
 
     const std::string folder(fileSystem.Rules().FolderPart(path));
     std::unique_ptr<TemporaryFile> temp =
         TemporaryFile::CreateIn(fileSystem, folder, "temp", ".vir");
     if (!temp) return nullptr;
     if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size()) ||
-        !temp->File().KeepAttributesOf(original, fs::Ownership::Keep)) {
+        !temp->File().KeepAttributesOf(file->Info(), fs::Ownership::Keep)) {
       return nullptr;  // the temporary file removes itself
     }
+    original = std::move(file);
     return temp;
   } catch (...) {
     return nullptr;
@@ -197,9 +220,10 @@ void BackupFile(const std::string& path) {
 bool CleanFile(ScanHost& host, const std::string& path) {
   try {
     if (host.BackupWanted()) BackupFile(path);
-    fs::FileInfo original;
+    std::unique_ptr<fs::ReadableFile> original;
     const std::unique_ptr<TemporaryFile> temp = WriteCleanCopy(path, original);
-    return temp && temp->CommitOver(path, original);
+    // The original stays open until the replace is done: writers who come meanwhile wait.
+    return temp && temp->CommitOver(path, *original);
   } catch (...) {
     return false;
   }

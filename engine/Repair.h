@@ -20,8 +20,7 @@ class TemporaryFile {
   // Creates a new file in the folder under the first free name of "temp.vir", "temp.1.vir",
   // "temp.2.vir", ...: an existing file of that name is never touched.
   static std::unique_ptr<TemporaryFile> CreateIn(fs::FileSystem& fileSystem,
-                                                 const std::string& folder,
-                                                 const std::string& stem,
+                                                 const std::string& folder, const std::string& stem,
                                                  const std::string& extension);
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
@@ -30,10 +29,11 @@ class TemporaryFile {
   const std::string& Path() const { return path_; }
   fs::WritableFile& File() { return *file_; }
 
-  // Flushes and closes the file, then moves it over target, which keeps original's
-  // attributes; refused when target is no longer the file original describes, so another
-  // writer's content is never replaced.
-  bool CommitOver(const std::string& target, const fs::FileInfo& original);
+  // Flushes and closes the file, then moves it over target, which keeps the attributes of
+  // the original that reader has open; refused when target is no longer that file as it was
+  // read, or someone opened it for writing meanwhile, so another writer's content is never
+  // replaced.
+  bool CommitOver(const std::string& target, const fs::ReadableFile& reader);
   // Flushes, closes and moves the file to a name where nothing exists yet.
   bool CommitAs(const std::string& finalPath);
   bool Discard();
@@ -42,6 +42,8 @@ class TemporaryFile {
   TemporaryFile(fs::FileSystem& fileSystem, std::string path,
                 std::unique_ptr<fs::WritableFile> file);
   bool FlushAndClose();
+  bool IsUnchangedOriginal(const std::string& path, const fs::ReadableFile& reader);
+  bool SettleExchange(const std::string& target, const fs::ReadableFile& reader);
 
   fs::FileSystem& fileSystem_;
   std::string path_;
@@ -50,10 +52,12 @@ class TemporaryFile {
 };
 
 // Writes the file without the first occurrence of the scan's code into a new temporary file
-// beside it, which carries the file's attributes. original receives what the file was when
-// it was read. Null when the file cannot be read, the code is no longer in it, or writing
-// fails; nothing of this call remains then.
-std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path, fs::FileInfo& original);
+// beside it, which carries the file's attributes. original receives the file, still open and
+// watched for writers, to commit against. Null when the file cannot be read, someone holds it
+// open for writing, the code is no longer in it, or writing fails; nothing of this call
+// remains then.
+std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path,
+                                              std::unique_ptr<fs::ReadableFile>& original);
 
 // Copies the file, untouched, into the backup tree, unless a backup of it exists already.
 // A copy that exists is always complete. Failures are silent.

@@ -99,6 +99,13 @@ class ReadableFile {
   virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
   // Goes back to the first byte.
   virtual bool Rewind() = 0;
+  // From now on, while this file stays open here, notes whoever opens it for writing; such an
+  // opener waits until it is closed here or the system's patience ends. False when someone
+  // holds it open for writing already. True without watching where the system cannot watch:
+  // the identity check before a replace is then the only guard.
+  virtual bool WatchForWriters() { return true; }
+  // Whether someone opened the file for writing since WatchForWriters.
+  virtual bool WriterCameIn() const { return false; }
 };
 
 // Whose the kept attributes are: a repaired file keeps its owner and group, a backup copy
@@ -139,6 +146,9 @@ class FileSystem {
   // Moves the temporary file over the target, which keeps the original's attributes.
   virtual bool ReplaceFile(const std::string& temporary, const std::string& target,
                            const FileInfo& original) = 0;
+  // Swaps two names atomically, so each names the other's file; false, changing nothing,
+  // where the system cannot (the caller then replaces the plain way).
+  virtual bool ExchangeFiles(const std::string&, const std::string&) { return false; }
   // Moves a file to a name where nothing may exist yet; fails, changing nothing, if
   // something does.
   virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;

@@ -4,12 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/posix/MountTable.h"
@@ -135,9 +137,39 @@ class PosixReadableFile final : public ReadableFile {
 
   bool Rewind() override { return ::lseek(fd_.Get(), 0, SEEK_SET) == 0; }
 
+  // A read lease: the system breaks it when anyone opens the file for writing and holds that
+  // opener back meanwhile.
+  bool WatchForWriters() override {
+    IgnoreLeaseBreakSignal();
+    if (::fcntl(fd_.Get(), F_SETLEASE, F_RDLCK) == 0) {
+      watching_ = true;
+      return true;
+    }
+    // EAGAIN: open for writing somewhere. Other refusals (not the owner, a file system
+    // without leases) only mean no watch.
+    return errno != EAGAIN;
+  }
+
+  bool WriterCameIn() const override {
+    return watching_ && ::fcntl(fd_.Get(), F_GETLEASE) != F_RDLCK;
+  }
+
  private:
+  // A broken lease is told by SIGIO, whose default would end the program; the lease's state
+  // is asked for instead.
+  static void IgnoreLeaseBreakSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      struct sigaction current {};
+      if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        ::signal(SIGIO, SIG_IGN);
+      }
+    });
+  }
+
   Descriptor fd_;
   FileInfo info_;
+  bool watching_ = false;
 };
 
 class PosixWritableFile final : public WritableFile {
@@ -240,6 +272,10 @@ class PosixFileSystem final : public FileSystem {
   bool ReplaceFile(const std::string& temporary, const std::string& target,
                    const FileInfo&) override {
     return ::rename(temporary.c_str(), target.c_str()) == 0;
+  }
+
+  bool ExchangeFiles(const std::string& first, const std::string& second) override {
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
   }
 
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
