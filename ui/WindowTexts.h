@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// The window's texts, in the encoding of the source (UTF-8), which is the locale's on Linux.
+// The window's texts. They are written in UTF-8, which is the locale's encoding on Linux; a
+// build for a system whose 8-bit encoding differs must compile them into that encoding
+// (GCC's -fexec-charset), since the controls take text in the system's 8-bit encoding.
 namespace pagescour::ui::texts {
 
 inline constexpr const char* FullDiskIdle = "全盘扫描";
