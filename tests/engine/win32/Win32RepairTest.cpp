@@ -123,33 +123,49 @@ TEST_F(Win32Repair, FileInUseFailsUntouched) {
   }
 }
 
-TEST_F(Win32Repair, AnotherWritersChangeWins) {
-  for (const bool rewrite : {false, true}) {
+// Another program changes the page while the cleaned copy is made durable, and the repair
+// still holds the page open. A writer that lets others read writes it in place, and the
+// repair steps back; a new version renamed over the page is refused by Windows while the
+// page is open, and keeps its own name. Either way nothing written is lost.
+TEST_F(Win32Repair, AnotherWritersChangeIsNeverLost) {
+  for (const bool rename : {false, true}) {
     const std::string path = site / "a.htm";
     ASSERT_TRUE(WriteFile(path, "head" + Code));
-    const std::string changed = rewrite ? "rewritten" + Code : "HEAD" + Code;
+    const std::string changed = rename ? "rewritten" + Code : "HEAD" + Code;
+    bool written = false;
     testing::FaultyFileSystem watched;
-    // The other writer acts while the cleaned copy is made durable; a rewrite in place
-    // keeps the size, a replacement keeps the size too but is another file.
     watched.Before(testing::Operation::Flush, [&] {
-      if (rewrite) {
+      if (rename) {
         WriteFile(path + ".new", changed);
-        ::MoveFileExA((path + ".new").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-      } else {
-        WriteFile(path, changed);
-        FILETIME later{};
-        ::GetSystemTimeAsFileTime(&later);
-        later.dwHighDateTime += 1;  // some seven minutes on
-        const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                          OPEN_EXISTING, 0, nullptr);
-        ::SetFileTime(file, nullptr, nullptr, &later);
-        ::CloseHandle(file);
+        written = ::MoveFileExA((path + ".new").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+        return;
       }
+      const HANDLE file =
+          ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+      DWORD count = 0;
+      written = file != INVALID_HANDLE_VALUE && ::WriteFile(file, "HEAD", 4, &count, nullptr);
+      // Same size; a later time, as the system gives it once the writer is done.
+      FILETIME later{};
+      ::GetSystemTimeAsFileTime(&later);
+      later.dwHighDateTime += 1;
+      ::SetFileTime(file, nullptr, nullptr, &later);
+      ::CloseHandle(file);
     });
     fs::ScopedFileSystem scope(watched);
-    EXPECT_FALSE(CleanFile(host, path)) << rewrite;
-    EXPECT_EQ(ReadFile(path), changed) << rewrite;
-    EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"a.htm"}) << rewrite;
+    const bool cleaned = CleanFile(host, path);
+    if (rename) {
+      EXPECT_FALSE(written) << "a file open for reading is not replaced";
+      EXPECT_TRUE(cleaned);
+      EXPECT_EQ(ReadFile(path), "head");
+      EXPECT_EQ(ReadFile(path + ".new"), changed);
+      ::DeleteFileA((path + ".new").c_str());
+    } else {
+      EXPECT_TRUE(written) << "the repair shares writing";
+      EXPECT_FALSE(cleaned);
+      EXPECT_EQ(ReadFile(path), changed);
+    }
+    EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"a.htm"}) << rename;
   }
 }
 
