@@ -1,0 +1,270 @@
+// Odd and hostile trees through the real backend: binary pages, the longest names, a tree
+// deeper than the path limit, names no locale can show, folders the scanner may not read, and
+// pages that vanish mid-scan. Each gets a defined outcome; nothing outside the chosen folder
+// is touched.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "engine/Walk.h"
+#include "engine/state/ScanState.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/WalkRecorder.h"
+
+namespace pagescour {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WalkRecorder;
+using testing::WriteFile;
+using Events = std::vector<std::string>;
+
+const std::string Code = "<script src=http://bad.example/x.js></script>";
+const std::string Infected = "<html>" + Code + "<body></body></html>";
+const std::string Cleaned = "<html><body></body></html>";
+
+class HostileTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheScanState().CodeToRemove = Code;
+    TheScanState().ResetCounts();
+    TheScanState().ScanActive = true;
+    // A page beside the chosen folder: no walk of it may touch it.
+    WriteFile(outside / "x.htm", Infected);
+  }
+  void TearDown() override {
+    EXPECT_EQ(ReadFile(outside / "x.htm"), Infected);
+    TheScanState().CodeToRemove.clear();
+    TheScanState().ScanActive = false;
+  }
+  std::string Path(const std::string& relative) const { return root / relative; }
+
+  TempFolder root, outside, home;
+  testing::ScopedHome scopedHome{home.Path()};
+  WalkRecorder host{root.Path()};
+};
+
+TEST_F(HostileTree, BinaryPagesAndNulBytesAreSearchedByteForByte) {
+  std::mt19937 random(7);
+  std::string noise(64 << 10, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  // The noise holds no copy of the code (its first byte alone rarely repeats it whole).
+  ASSERT_EQ(noise.find(Code), std::string::npos);
+  const struct {
+    const char* name;
+    std::string before, after;  // after empty: untouched and not reported
+  } pages[] = {
+      {"binary.htm", noise.substr(0, 1000) + Code + noise.substr(1000),
+       noise.substr(0, 1000) + noise.substr(1000)},
+      {"nul.php", std::string("\0\0\0", 3) + Code + std::string("\0tail", 5),
+       std::string("\0\0\0\0tail", 8)},
+      {"noise.js", noise, ""},
+      {"split.asp", Code.substr(0, 10) + '\0' + Code.substr(10), ""},
+  };
+  for (const auto& page : pages) WriteFile(Path(page.name), page.before);
+  host.backup = true;
+  ScanFolder(host, root.Path());
+  for (const auto& page : pages) {
+    const bool infected = !page.after.empty();
+    EXPECT_EQ(ReadFile(Path(page.name)), infected ? page.after : page.before) << page.name;
+    if (infected) {
+      EXPECT_EQ(ReadFile(home / ("!pagescour" + Path(page.name) + ".rename")), page.before);
+    }
+  }
+  EXPECT_EQ(TheScanState().CleanedCount, 2);
+  EXPECT_EQ(TheScanState().InfectedCount, 2);
+}
+
+TEST_F(HostileTree, NamesOfAnyBytesAndOfTheLongestLengthAreTreated) {
+  const std::string longest = std::string(NAME_MAX - 4, 'n') + ".htm";
+  const std::vector<std::string> names = {"\xff\xfe.htm",
+                                          "new\nline.htm",
+                                          "tab\tbed.php",
+                                          "\x1b[2J.js",
+                                          "\x80"
+                                          "folder/a.htm",
+                                          longest,
+                                          std::string(NAME_MAX, 'd') + "/b.htm"};
+  for (const std::string& name : names) WriteFile(Path(name), Infected);
+  host.backup = true;
+  ScanFolder(host, root.Path());
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadFile(Path(name)), Cleaned) << name;
+    // The backup copy of the longest name would need a name longer than any the system
+    // allows: the page is repaired without one, as when any backup cannot be made.
+    const std::string backup = home / ("!pagescour" + Path(name) + ".rename");
+    struct stat status {};
+    EXPECT_EQ(::lstat(backup.c_str(), &status) == 0, name != longest) << name;
+    if (name != longest) {
+      EXPECT_EQ(ReadFile(backup), Infected) << name;
+    }
+  }
+  EXPECT_EQ(TheScanState().FailedCount, 0);
+  EXPECT_EQ(TheScanState().CleanedCount, static_cast<int>(names.size()));
+}
+
+// The folder at depth below a start folder, made on the way when asked: by descriptors, as
+// the paths soon pass the system's limit. -1 when it cannot be reached.
+int FolderAt(const std::string& start, const std::vector<std::string>& names, bool make) {
+  int fd = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& name : names) {
+    if (make) ::mkdirat(fd, name.c_str(), 0755);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    if (fd < 0) break;
+  }
+  return fd;
+}
+
+std::string ReadAt(int folder, const char* name) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+  std::string content;
+  char buffer[4096];
+  for (ssize_t count; fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+  if (fd >= 0) ::close(fd);
+  return content;
+}
+
+TEST_F(HostileTree, ATreeDeeperThanThePathLimitIsTreatedAsFarAsItsPathsFit) {
+  // Levels of 200-byte names under a pad sized so that the page of level 19 has a path of
+  // 4094 bytes: it fits, its temp.vir beside it (three bytes more) does not.
+  constexpr int Levels = 22, LastFitting = 19;
+  const std::size_t pad = 4094 - 6 - LastFitting * 201 - 1 - root.Path().size();
+  ASSERT_TRUE(pad >= 1 && pad <= NAME_MAX) << pad;
+  std::vector<std::string> names{std::string(pad, 'p')};
+  for (int level = 1; level <= Levels; ++level) {
+    names.push_back(std::string(200, static_cast<char>('a' + level % 26)));
+    const int folder = FolderAt(root.Path(), names, true);
+    ASSERT_GE(folder, 0) << level;
+    const int page = ::openat(folder, "x.htm", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(page, Infected.data(), Infected.size()), ssize_t(Infected.size()));
+    ::close(page);
+    ::close(folder);
+  }
+  host.backup = true;
+  ScanFolder(host, root.Path());
+
+  // Pages whose temporary file fits are cleaned; the one whose own path fits but whose
+  // temporary file's does not fails; deeper folders are not entered, their pages neither
+  // shown nor read.
+  EXPECT_EQ(TheScanState().InfectedCount, LastFitting);
+  EXPECT_EQ(TheScanState().CleanedCount, LastFitting - 1);
+  EXPECT_EQ(TheScanState().FailedCount, 1);
+  std::vector<std::string> levelNames{names.front()};
+  for (int level = 1; level <= Levels; ++level) {
+    levelNames.push_back(names[level]);
+    const int folder = FolderAt(root.Path(), levelNames, false);
+    ASSERT_GE(folder, 0) << level;
+    EXPECT_EQ(ReadAt(folder, "x.htm"), level < LastFitting ? Cleaned : Infected) << level;
+    ::close(folder);
+  }
+  // GNU rm goes by descriptors; the fixture's own removal would stop at the path limit.
+  EXPECT_EQ(std::system(("rm -rf '" + root.Path() + "/" + names.front() + "'").c_str()), 0);
+}
+
+TEST_F(HostileTree, FoldersTheScannerMayNotReadOrEnterAreLeftAlone) {
+  constexpr uid_t Nobody = 65534;
+  WriteFile(Path("ok/a.htm"), Infected);
+  WriteFile(Path("noread/b.htm"), Infected);
+  WriteFile(Path("noexec/c.htm"), Infected);
+  ::chmod(root.Path().c_str(), 0755);
+  ::chown(Path("ok").c_str(), Nobody, Nobody);
+  ::chown(Path("ok/a.htm").c_str(), Nobody, Nobody);
+  ::chmod(Path("noread").c_str(), 0311);
+  ::chmod(Path("noexec").c_str(), 0644);
+  // Root passes every permission: the walk runs in a child that has dropped its privileges.
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(2);
+    ScanFolder(host, root.Path());
+    std::vector<std::string> shown = host.Shown();
+    std::sort(shown.begin(), shown.end());
+    std::string report;
+    for (const std::string& event : shown) report += event + "|";
+    for (const std::string& event : host.events) {
+      if (event.starts_with("result")) report += event + "|";
+    }
+    ::_exit(::write(channel[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  const std::string report = ReadFile("/proc/self/fd/" + std::to_string(channel[0]));
+  ::close(channel[0]);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop privileges";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The unreadable folder is examined as an entry only; the one that cannot be entered is
+  // listed, but none of its pages can be opened.
+  EXPECT_EQ(report, "noexec|noexec/c.htm|noread|ok|ok/a.htm|result ok/a.htm cleaned 1 1 0|");
+  EXPECT_EQ(ReadFile(Path("ok/a.htm")), Cleaned);
+  ::chmod(Path("noexec").c_str(), 0755);
+  EXPECT_EQ(ReadFile(Path("noread/b.htm")), Infected);
+  EXPECT_EQ(ReadFile(Path("noexec/c.htm")), Infected);
+}
+
+TEST_F(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
+  testing::FaultyFileSystem fileSystem;
+  fs::ScopedFileSystem scope(fileSystem);
+  std::map<std::string, int> reads;
+  // Acts just before the infection test's read (the first) or the repair's (the second).
+  const std::map<std::pair<std::string, int>, std::function<void(const std::string&)>> acts = {
+      {{"gone.htm", 1}, [](const std::string& path) { std::filesystem::remove(path); }},
+      {{"late.htm", 2}, [](const std::string& path) { std::filesystem::remove(path); }},
+      {{"swapped.htm", 2},
+       [this](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink(outside / "x.htm", path);
+       }},
+  };
+  for (const char* name : {"gone.htm", "late.htm", "swapped.htm", "kept.htm"}) {
+    WriteFile(Path(name), Infected);
+  }
+  std::string opening;
+  fileSystem.Before(testing::Operation::OpenForReading, [&] {
+    for (const auto& [key, act] : acts) {
+      if (opening == Path(key.first) && ++reads[key.first] == key.second) act(opening);
+    }
+  });
+  // The hook learns the path from the host, which is shown each entry before it is read.
+  struct Host : WalkRecorder {
+    using WalkRecorder::WalkRecorder;
+    std::string* opening;
+    void ShowScanning(const std::string& path) override {
+      *opening = path;
+      WalkRecorder::ShowScanning(path);
+    }
+  } tracking(root.Path());
+  tracking.opening = &opening;
+  ScanFolder(tracking, root.Path());
+
+  std::vector<std::string> results;
+  for (const std::string& event : tracking.events) {
+    if (event.starts_with("result"))
+      results.push_back(event.substr(7, event.find(' ', 7) - 7) +
+                        event.substr(event.find(' ', 7), 8));
+  }
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (Events{"kept.htm cleaned", "late.htm failed ", "swapped.htm failed "}));
+  EXPECT_EQ(ReadFile(Path("kept.htm")), Cleaned);
+  EXPECT_EQ(testing::NamesIn(root.Path()), (std::set<std::string>{"kept.htm", "swapped.htm"}));
+}
+
+}  // namespace
+}  // namespace pagescour
