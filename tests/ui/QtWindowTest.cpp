@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -145,6 +146,19 @@ TEST(QtWindow, CloseQuestionAsQtShowsIt) {
   EXPECT_EQ(text, "扫描尚未结束，确定要关闭程序吗？");
   EXPECT_EQ(ok, "确定");
   EXPECT_EQ(cancel, "取消");
+}
+
+// A single-line box: a pasted code is cut at its first line break, the rest of the box kept.
+TEST(QtWindow, CodeBoxTakesOneLine) {
+  QtWindow window(*TheApplication);
+  auto* edit = window.Find<QLineEdit>("Edit1");
+  QTest::keyClicks(edit, "<>");
+  edit->setCursorPosition(1);
+  QApplication::clipboard()->setText("script\nsecond line\r\nthird");
+  QTest::keySequence(edit, QKeySequence::Paste);
+  EXPECT_EQ(edit->text(), "<script>");
+  EXPECT_EQ(window.form->Edit1.Text(), "<script>");
+  EXPECT_TRUE(window.form->Button1.Enabled());
 }
 
 TEST(QtWindow, BannerClickOpensTheHomePage) {

@@ -2,7 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QValidator>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -26,6 +28,22 @@ class ClickableLabel final : public QLabel {
 
  private:
   std::function<void()> onClick_;
+};
+
+// Keeps a line edit to one line, as a single-line box does: text pasted or typed with a line
+// break in it is cut at the break.
+class SingleLine final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& position) const override {
+    const qsizetype lineBreak = input.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (lineBreak < 0) return Acceptable;
+    // The box held no break before, so this one came with the text that ends at the cursor.
+    const qsizetype insertedEnd = std::max<qsizetype>(position, lineBreak);
+    input = input.left(lineBreak) + input.mid(insertedEnd);
+    position = static_cast<int>(lineBreak);
+    return Acceptable;
+  }
 };
 
 }  // namespace
@@ -95,6 +113,7 @@ QtEditPeer::QtEditPeer(const QtToolkit& toolkit, Edit& edit)
       edit_(static_cast<QLineEdit*>(Widget())) {
   // An injected script can be long; the box takes as much as it is given.
   edit_->setMaxLength(std::numeric_limits<int>::max());
+  edit_->setValidator(new SingleLine(edit_));
   edit_->setText(FromLocal(edit.Text()));
   // textEdited comes from the user only; the program's SetText fires the control's event.
   QObject::connect(edit_, &QLineEdit::textEdited,

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "tests/ui/support/GatedWorkers.h"
@@ -16,6 +17,9 @@
 #include "ui/headless/ScriptedDialogs.h"
 #include "ui/qt/QtApplication.h"
 #include "ui/qt/QtPeer.h"
+
+// Failure messages show Qt strings as text. Found by argument lookup, so global like QString.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace pagescour::ui::testing {
 
