@@ -43,6 +43,74 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
+// Writes FILES pages, a thousand to a folder, every INFECTED_EVERY-th carrying the code.
+void WritePages(const TemporaryFolder& tree, int files, int infectedEvery) {
+  for (int n = 0; n < files; ++n) {
+    std::string name = "d";
+    name += std::to_string(n / 1000);
+    name += '/';
+    name += std::to_string(n);
+    name += ".htm";
+    const bool infected = n % infectedEvery == 0;
+    tree.Write(name, infected ? std::string("<p>") + InjectedCode + "</p>" : "<p>clean</p>");
+  }
+}
+
+// A timer that asks to run every few milliseconds and notes, each time, how late it came and
+// how much CPU the UI thread used since the last time.
+class LoopRecorder {
+ public:
+  static constexpr int TickMilliseconds = 5;
+
+  LoopRecorder() {
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    rssBefore_ = rssMost_ = ResidentKilobytes();
+    cpuAtTick_ = ThreadCpuMilliseconds();
+    sinceTick_.start();
+    ticker_.start(TickMilliseconds);
+  }
+  void Stop() { ticker_.stop(); }
+  void Print() const;
+
+ private:
+  void Tick() {
+    lateness_.push_back(std::max(0.0, sinceTick_.nsecsElapsed() / 1e6 - TickMilliseconds));
+    sinceTick_.restart();
+    const double cpu = ThreadCpuMilliseconds();
+    busy_.push_back(cpu - cpuAtTick_);
+    cpuAtTick_ = cpu;
+    // Reading /proc costs time of its own; now and then is enough.
+    if (busy_.size() % 50 == 0) rssMost_ = std::max(rssMost_, ResidentKilobytes());
+  }
+
+  QTimer ticker_;
+  QElapsedTimer sinceTick_;
+  double cpuAtTick_ = 0;
+  std::vector<double> lateness_;
+  std::vector<double> busy_;
+  long rssBefore_ = 0;
+  long rssMost_ = 0;
+};
+
+void LoopRecorder::Print() const {
+  std::printf(
+      "event loop: %zu ticks of %d ms; lateness median %.2f ms, 99th %.2f ms, "
+      "worst %.2f ms\n",
+      lateness_.size(), TickMilliseconds, Percentile(lateness_, 0.5), Percentile(lateness_, 0.99),
+      Percentile(lateness_, 1.0));
+  const auto worst = std::max_element(lateness_.begin(), lateness_.end()) - lateness_.begin();
+  std::printf(
+      "UI thread CPU between ticks: median %.2f ms, 99th %.2f ms, most %.2f ms; "
+      "in the worst-late interval %.2f ms\n",
+      Percentile(busy_, 0.5), Percentile(busy_, 0.99), Percentile(busy_, 1.0),
+      busy_.empty() ? 0.0 : busy_[static_cast<std::size_t>(worst)]);
+  std::printf("resident memory: %ld kB before, %ld kB at most, %ld kB after\n", rssBefore_,
+              rssMost_, ResidentKilobytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,61 +120,23 @@ int main(int argc, char** argv) {
   ui::qt::QtApplication application(argc, argv);
 
   TemporaryFolder tree;
-  for (int n = 0; n < files; ++n) {
-    const bool infected = n % infectedEvery == 0;
-    std::string name = "d";  // a thousand pages a folder
-    name += std::to_string(n / 1000);
-    name += '/';
-    name += std::to_string(n);
-    name += ".htm";
-    tree.Write(name, infected ? std::string("<p>") + InjectedCode + "</p>" : "<p>clean</p>");
-  }
+  WritePages(tree, files, infectedEvery);
   QtWindow window(application);
   window.form->SetWorkerFactory(ui::EngineWorkers());
   window.form->Edit1.SetText(InjectedCode);
   window.Dialogs().AnswerFolder(tree.String());
 
-  constexpr int tickMilliseconds = 5;
-  std::vector<double> lateness;
-  long rssBefore = ResidentKilobytes(), rssMost = rssBefore;
-  QElapsedTimer sinceTick;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  std::vector<double> busy;  // the UI thread's CPU time between two ticks
-  double cpuAtTick = ThreadCpuMilliseconds();
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    lateness.push_back(std::max(0.0, sinceTick.nsecsElapsed() / 1e6 - tickMilliseconds));
-    sinceTick.restart();
-    const double cpu = ThreadCpuMilliseconds();
-    busy.push_back(cpu - cpuAtTick);
-    cpuAtTick = cpu;
-    // Reading /proc costs time of its own; now and then is enough.
-    if (busy.size() % 50 == 0) rssMost = std::max(rssMost, ResidentKilobytes());
-  });
-
+  LoopRecorder recorder;
   QElapsedTimer scan;
   scan.start();
-  sinceTick.start();
-  ticker.start(tickMilliseconds);
+  recorder.Start();
   window.form->Button1.Click();
   const bool ended = window.WaitForIdle(15 * 60 * 1000);
-  ticker.stop();
+  recorder.Stop();
 
   std::printf("files %d, infected rows %d, scan %.2f s%s\n", files, window.Rows().rowCount(),
               scan.elapsed() / 1000.0, ended ? "" : " (not ended)");
-  std::printf(
-      "event loop: %zu ticks of %d ms; lateness median %.2f ms, 99th %.2f ms, "
-      "worst %.2f ms\n",
-      lateness.size(), tickMilliseconds, Percentile(lateness, 0.5), Percentile(lateness, 0.99),
-      Percentile(lateness, 1.0));
-  const auto worst = std::max_element(lateness.begin(), lateness.end()) - lateness.begin();
-  std::printf(
-      "UI thread CPU between ticks: median %.2f ms, 99th %.2f ms, most %.2f ms; "
-      "in the worst-late interval %.2f ms\n",
-      Percentile(busy, 0.5), Percentile(busy, 0.99), Percentile(busy, 1.0),
-      busy.empty() ? 0.0 : busy[static_cast<std::size_t>(worst)]);
-  std::printf("resident memory: %ld kB before, %ld kB at most, %ld kB after\n", rssBefore, rssMost,
-              ResidentKilobytes());
+  recorder.Print();
   std::printf("status: %s | %s\n", window.PanelText(0).toStdString().c_str(),
               window.PanelText(1).toStdString().c_str());
   return 0;
