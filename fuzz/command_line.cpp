@@ -51,11 +51,17 @@ void CheckPromises(const std::variant<cli::Options, cli::UsageError>& parsed) {
   }
 }
 
+std::string workingFolder;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string folder = (std::filesystem::temp_directory_path() / "pagescour-fuzz-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr || ::chdir(folder.c_str()) != 0) std::abort();
+  workingFolder = (std::filesystem::temp_directory_path() / "pagescour-fuzz-XXXXXX").string();
+  if (::mkdtemp(workingFolder.data()) == nullptr || ::chdir(workingFolder.c_str()) != 0) {
+    std::abort();
+  }
+  // The parser only reads: the folder stays empty and goes when the run ends.
+  std::atexit([] { ::rmdir(workingFolder.c_str()); });
   return 0;
 }
 
