@@ -1,8 +1,8 @@
 // pagescour-cli killed with SIGKILL at random moments, many times over, with and without
 // backups: after every kill each page is whole, either as it was or as cleaned, with its
 // mode and owner; every backup present is whole; a rerun finishes the job, undisturbed by
-// what the kills left behind. Seeded: PAGESCOUR_KILL_SEED=N replays a run, PAGESCOUR_KILLS=N
-// sets the number of kills per mode.
+// what the kills left behind. Seeded: PAGESCOUR_KILL_SEED=N replays a run; PAGESCOUR_KILLS=N
+// and PAGESCOUR_KILL_SECONDS=S bound the kills per mode (40, 60 s).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -152,17 +152,23 @@ void CrashSafety::KillManyTimes(bool backups) {
   std::mt19937_64 random(seed);
   MakeTree();
 
-  // A whole run, timed, gives the span the kills fall in.
+  // A whole run, timed, gives the span the kills fall in. Its backups go elsewhere, so the
+  // kills find backups still to be made.
   const Clock::time_point start = Clock::now();
-  ASSERT_EQ(testing::RunCli(Arguments(backups), home.Path(), scratch.Path()).status, 0);
+  ASSERT_EQ(testing::RunCli(Arguments(backups), scratch.Path(), scratch.Path()).status, 0);
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  CheckEverythingWhole(backups, "after a whole run");
+  CheckEverythingWhole(false, "after a whole run");
   ASSERT_EQ(cleanedPages, static_cast<int>(pages.size()));
 
   unsigned long killed = 0, rounds = 0;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::seconds(FromEnvironment("PAGESCOUR_KILL_SECONDS", 60));
   while (killed < kills && Clock::now() < deadline) {
-    if (cleanedPages == static_cast<int>(pages.size())) RestorePages();
+    if (cleanedPages == static_cast<int>(pages.size())) {
+      // All clean: infected again, and without backups, which the next runs make anew.
+      RestorePages();
+      std::filesystem::remove_all(home / "!pagescour");
+    }
     // Within the time the pages still infected take, so most runs are cut short.
     const auto left = span.count() * (pages.size() - cleanedPages) / pages.size();
     const std::chrono::microseconds delay(random() % (left + 1));
