@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,10 +54,23 @@ bool CanWatchForWriters(const std::string& folder) {
   return watched;
 }
 
-// Waits until a writer is held back by a watch, as the system's lock table shows.
-bool WriterIsWaiting() {
+// Waits until a writer of this file is held back by a watch, as the system's lock table shows
+// ("LEASE  BREAKING  READ  PID MAJOR:MINOR:INODE ...").
+bool WriterIsWaiting(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  std::string inode = ":";
+  inode += std::to_string(status.st_ino);
+  inode += ' ';
   for (int attempt = 0; attempt < 500; ++attempt) {
-    if (ReadFile("/proc/locks").find("BREAKING") != std::string::npos) return true;
+    const std::string locks = ReadFile("/proc/locks");
+    for (std::size_t start = 0, end; (end = locks.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string line = locks.substr(start, end - start);
+      if (line.find("BREAKING") != std::string::npos && line.find(inode) != std::string::npos) {
+        return true;
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -144,7 +158,7 @@ TEST_F(ConcurrentWriter, AWriterThatHasThePageOpenIsNeverOverwritten) {
       ::execl("/bin/sh", "sh", "-c", "printf '<!--w-->' >> \"$0\"", page.c_str(), nullptr);
       ::_exit(127);
     }
-    EXPECT_TRUE(WriterIsWaiting());
+    EXPECT_TRUE(WriterIsWaiting(page));
   };
   EXPECT_FALSE(CleanFile(host, page));
   int status = -1;
@@ -226,9 +240,9 @@ TEST(ConcurrentWriterProcess, EveryAppendAndRewriteDuringAScanIsKept) {
   for (std::size_t at = 0; (at = scan.out.find("\t清除失败\n", at)) != std::string::npos; ++at) {
     ++failed;
   }
-  std::printf("writer: %d rounds, %d edits kept; %d repairs stepped back\n", rounds,
-              rounds * (Appended + Rewritten), failed);
-  ::testing::Test::RecordProperty("writer_edits_kept", rounds * (Appended + Rewritten));
+  const int edits = rounds * static_cast<int>(appended.size() + rewritten.size());
+  std::printf("writer: %d rounds, %d edits kept; %d repairs stepped back\n", rounds, edits, failed);
+  ::testing::Test::RecordProperty("writer_edits_kept", edits);
 }
 
 }  // namespace
