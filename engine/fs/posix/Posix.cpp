@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,6 +141,7 @@ class PosixReadableFile final : public ReadableFile {
   // A read lease: the system breaks it when anyone opens the file for writing and holds that
   // opener back meanwhile.
   bool WatchForWriters() override {
+    if (IsSmbShare()) return true;
     IgnoreLeaseBreakSignal();
     if (::fcntl(fd_.Get(), F_SETLEASE, F_RDLCK) == 0) {
       watching_ = true;
@@ -155,6 +157,16 @@ class PosixReadableFile final : public ReadableFile {
   }
 
  private:
+  // An SMB client refuses a lease with EAGAIN whenever the server has not let it cache the
+  // file, open for writing or not; and a lease there would see only this machine's writers.
+  bool IsSmbShare() const {
+    constexpr long Cifs = 0xFF534D42, Smb2 = 0xFE534D42, Smb = 0x517B;
+    struct statfs mounted {};
+    if (::fstatfs(fd_.Get(), &mounted) != 0) return false;
+    const long type = static_cast<long>(mounted.f_type);
+    return type == Cifs || type == Smb2 || type == Smb;
+  }
+
   // A broken lease is told by SIGIO, whose default would end the program; the lease's state
   // is asked for instead.
   static void IgnoreLeaseBreakSignal() {
