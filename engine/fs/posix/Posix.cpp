@@ -141,7 +141,7 @@ class PosixReadableFile final : public ReadableFile {
   // A read lease: the system breaks it when anyone opens the file for writing and holds that
   // opener back meanwhile.
   bool WatchForWriters() override {
-    if (IsSmbShare()) return true;
+    if (IsNetworkShare()) return true;
     IgnoreLeaseBreakSignal();
     if (::fcntl(fd_.Get(), F_SETLEASE, F_RDLCK) == 0) {
       watching_ = true;
@@ -157,14 +157,17 @@ class PosixReadableFile final : public ReadableFile {
   }
 
  private:
-  // An SMB client refuses a lease with EAGAIN whenever the server has not let it cache the
-  // file, open for writing or not; and a lease there would see only this machine's writers.
-  bool IsSmbShare() const {
-    constexpr long Cifs = 0xFF534D42, Smb2 = 0xFE534D42, Smb = 0x517B;
+  // NFS and SMB clients refuse a lease with EAGAIN whenever the server has not let them
+  // cache the file, open for writing or not; and a lease there would see only this machine's
+  // writers.
+  bool IsNetworkShare() const {
+    constexpr long Nfs = 0x6969, Cifs = 0xFF534D42, Smb2 = 0xFE534D42, Smb = 0x517B,
+                   Ceph = 0x00C36400, Afs = 0x5346414F;
     struct statfs mounted {};
     if (::fstatfs(fd_.Get(), &mounted) != 0) return false;
     const long type = static_cast<long>(mounted.f_type);
-    return type == Cifs || type == Smb2 || type == Smb;
+    return type == Nfs || type == Cifs || type == Smb2 || type == Smb || type == Ceph ||
+           type == Afs;
   }
 
   // A broken lease is told by SIGIO, whose default would end the program; the lease's state
