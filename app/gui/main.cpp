@@ -1,4 +1,4 @@
-// The window program: the application object, the main window, the message loop.
+// The window program on Linux: the application object, the main window, the message loop.
 #include "ui/TForm1.h"
 #include "ui/qt/QtApplication.h"
 

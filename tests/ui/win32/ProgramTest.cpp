@@ -1,0 +1,115 @@
+// pagescour.exe itself: it starts into its window with a random caption and the idle state,
+// and the close box ends it.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/ui/win32/WindowDriver.h"
+
+#ifndef PAGESCOUR_PROGRAM
+#error "the build passes the program's place relative to this test"
+#endif
+
+namespace pagescour::ui::testing {
+namespace {
+
+std::string ProgramPath() {
+  char self[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string folder = self;
+  folder.resize(folder.find_last_of('\\') + 1);
+  return folder + PAGESCOUR_PROGRAM;
+}
+
+struct Found {
+  DWORD processId;
+  HWND window = nullptr;
+};
+
+HWND MainWindowOf(DWORD processId) {
+  Found found{processId};
+  ::EnumWindows(
+      [](HWND window, LPARAM state) -> BOOL {
+        auto* found = reinterpret_cast<Found*>(state);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner != found->processId || !::IsWindowVisible(window)) return TRUE;
+        if (ClassOf(window) != "PagescourContainer") return TRUE;
+        found->window = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.window;
+}
+
+struct ChildControl {
+  std::string className;
+  std::string text;
+  bool enabled;
+};
+
+std::vector<ChildControl> ChildrenOf(HWND window) {
+  std::vector<ChildControl> children;
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<ChildControl>*>(list)->push_back(
+            {ClassOf(child), TextOf(child), ::IsWindowEnabled(child) != FALSE});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+// Starts the program, checks its window and closes it; the caption it showed.
+std::string StartCheckAndClose() {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::string commandLine = "\"" + ProgramPath() + "\"";
+  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << ProgramPath() << ": error " << ::GetLastError();
+    return {};
+  }
+  HWND window = nullptr;
+  PumpUntil([&] { return (window = MainWindowOf(process.dwProcessId)) != nullptr; });
+  std::string caption;
+  if (window) {
+    caption = TextOf(window);
+    EXPECT_TRUE(std::regex_match(caption, std::regex("[0-9A-F]{10}"))) << caption;
+    std::vector<std::string> buttons;
+    std::string status;
+    for (const ChildControl& child : ChildrenOf(window)) {
+      if (child.className == "Button" && child.text != "创建备份") {
+        buttons.push_back(child.text);
+        EXPECT_FALSE(child.enabled) << child.text << " is disabled until a code is typed";
+      }
+      if (child.className == STATUSCLASSNAMEA) status = child.text;  // panel 0
+    }
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"全盘扫描", "扫描特定路径"}));
+    EXPECT_EQ(status, "空闲");
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+  } else {
+    ADD_FAILURE() << "no window appeared";
+    ::TerminateProcess(process.hProcess, 99);
+  }
+  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0)
+      << "the close box ends the program when idle";
+  DWORD exitCode = 1;
+  ::GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return caption;
+}
+
+TEST(Program, StartsIntoItsIdleWindowAndClosesEachTimeWithANewCaption) {
+  const std::string first = StartCheckAndClose();
+  const std::string second = StartCheckAndClose();
+  EXPECT_NE(first, second);
+}
+
+}  // namespace
+}  // namespace pagescour::ui::testing

@@ -1,0 +1,160 @@
+#include "tests/ui/win32/WindowDriver.h"
+
+#include <algorithm>
+
+namespace pagescour::ui::testing {
+
+bool PumpUntil(const std::function<bool()>& done, unsigned limitMilliseconds) {
+  const ULONGLONG deadline = ::GetTickCount64() + limitMilliseconds;
+  for (;;) {
+    Pump();
+    if (done()) return true;
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
+                                QS_ALLINPUT);
+  }
+}
+
+void Pump() {
+  MSG message;
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+}
+
+std::string TextOf(HWND window) {
+  char text[4096] = {};
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, 5000, &length)) {
+    return "<no answer>";
+  }
+  return std::string(text, std::min<std::size_t>(length, sizeof text - 1));
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+HWND OpenDialog() {
+  HWND found = nullptr;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND window, LPARAM result) -> BOOL {
+        if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+namespace {
+std::function<void(HWND)> pendingAnswer;
+}  // namespace
+
+void AnswerDialog(std::function<void(HWND dialog)> answer) {
+  pendingAnswer = std::move(answer);
+  // A thread timer: the dialog's modal loop dispatches it.
+  ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = OpenDialog();
+    if (!dialog || !pendingAnswer) return;
+    ::KillTimer(nullptr, timer);
+    std::function<void(HWND)> answer = std::move(pendingAnswer);
+    pendingAnswer = nullptr;
+    answer(dialog);
+  });
+}
+
+Win32Window::Win32Window() {
+  ResetScanState();
+  auto dialogs = std::make_unique<headless::ScriptedDialogs>();
+  script_ = dialogs.get();
+  TheApplication().SetDialogs(std::move(dialogs));
+  form = TheApplication().CreateForm<TForm1>();
+  form->Show();
+  Pump();
+}
+
+Win32Window::~Win32Window() {
+  form.reset();
+  Pump();
+}
+
+int Win32Window::Scaled(int pixels) const {
+  return static_cast<win32::Win32Toolkit&>(TheApplication().Widgets()).Scaled(pixels);
+}
+
+// SB_GETTEXTLENGTHA counts characters under Wine, not bytes, so the buffer is a large one.
+std::string Win32Window::PanelText(int panel) const {
+  char text[4096] = {};
+  ::SendMessageA(Of(form->StatusBar1), SB_GETTEXTA, panel, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::string Win32Window::Hint() const {
+  auto* peer = dynamic_cast<win32::Win32StatusBarPeer*>(form->StatusBar1.Peer());
+  char text[4096] = {};
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.hwnd = ::GetParent(Of(form->StatusBar1));
+  tool.uId = reinterpret_cast<UINT_PTR>(Of(form->StatusBar1));
+  tool.lpszText = text;
+  ::SendMessageA(peer->HintWindow(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+  return text;
+}
+
+int Win32Window::RowCount() const {
+  return static_cast<int>(::SendMessageA(Of(form->ListView1), LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string Win32Window::Cell(int row, int column) const {
+  char text[1024] = {};
+  LVITEMA item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  ::SendMessageA(Of(form->ListView1), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+std::vector<std::string> Win32Window::SortedRows() const {
+  std::vector<std::string> rows;
+  for (int row = 0; row < RowCount(); ++row) rows.push_back(Cell(row, 0) + "|" + Cell(row, 1));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void Win32Window::Type(HWND control, const std::string& text) {
+  for (const char key : text) {
+    ::SendMessageA(control, WM_CHAR, static_cast<unsigned char>(key), 1);
+  }
+}
+
+bool Win32Window::WaitForIdle() const {
+  return PumpUntil([this] {
+    return !form->WorkerPending() && form->Button1.Caption() == "扫描特定路径" &&
+           form->Button3.Caption() == "全盘扫描";
+  });
+}
+
+}  // namespace pagescour::ui::testing
+
+namespace {
+pagescour::ui::win32::Win32Application* theApplication = nullptr;
+}  // namespace
+
+pagescour::ui::win32::Win32Application& pagescour::ui::testing::TheApplication() {
+  return *theApplication;
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  pagescour::ui::win32::Win32Application application;
+  theApplication = &application;
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,249 @@
+// TForm1 on the Win32 backend: what its windows show at start-up, a real scan of a fixture
+// folder driven by messages to its controls, the close box and the banner.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/engine/win32/Win32Fixture.h"
+#include "tests/ui/win32/WindowDriver.h"
+#include "ui/win32/Win32Form.h"
+
+namespace pagescour::ui::testing {
+namespace {
+
+using pagescour::testing::TempFolder;
+
+// The children of a window in z-order, which is the order the dialog manager tabs through.
+std::vector<HWND> ChildrenInOrder(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+LONG_PTR StyleOf(HWND window) { return ::GetWindowLongPtrA(window, GWL_STYLE); }
+
+TEST(Win32Window, StartUpWindowAndFrame) {
+  Win32Window window;
+  HWND frame = window.Window();
+  const std::string caption = TextOf(frame);
+  EXPECT_TRUE(std::regex_match(caption, std::regex("[0-9A-F]{10}"))) << caption;
+  EXPECT_EQ(caption, TheApplication().Title());
+  EXPECT_TRUE(::IsWindowVisible(frame));
+
+  const LONG_PTR style = StyleOf(frame);
+  EXPECT_FALSE(style & WS_THICKFRAME) << "fixed size";
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  RECT client{};
+  ::GetClientRect(frame, &client);
+  EXPECT_EQ(client.right, window.Scaled(472));
+  EXPECT_EQ(client.bottom, window.Scaled(368));
+  RECT outer{};
+  ::GetWindowRect(frame, &outer);
+  EXPECT_EQ(outer.left, window.Scaled(261));
+  EXPECT_EQ(outer.top, window.Scaled(198));
+
+  TForm1& form = *window.form;
+  // Button3, the list inside Panel1, Button1, Edit1, CheckBox1 lead the z-order.
+  const std::vector<HWND> children = ChildrenInOrder(frame);
+  const std::vector<HWND> tabOrder{Win32Window::Of(form.Button3), Win32Window::Of(form.Panel1),
+                                   Win32Window::Of(form.Button1), Win32Window::Of(form.Edit1),
+                                   Win32Window::Of(form.CheckBox1)};
+  ASSERT_GE(children.size(), tabOrder.size());
+  EXPECT_EQ(std::vector<HWND>(children.begin(), children.begin() + 5), tabOrder);
+  EXPECT_EQ(::GetParent(Win32Window::Of(form.ListView1)), Win32Window::Of(form.Panel1));
+  EXPECT_EQ(::GetFocus(), Win32Window::Of(form.ListView1))
+      << "focus starts at the first control that takes it";
+}
+
+TEST(Win32Window, StartUpControls) {
+  Win32Window window;
+  TForm1& form = *window.form;
+  HWND button3 = Win32Window::Of(form.Button3);
+  HWND button1 = Win32Window::Of(form.Button1);
+  EXPECT_EQ(TextOf(button3), "全盘扫描");
+  EXPECT_EQ(TextOf(button1), "扫描特定路径");
+  EXPECT_FALSE(::IsWindowEnabled(button3));
+  EXPECT_FALSE(::IsWindowEnabled(button1));
+  RECT place{};
+  ::GetWindowRect(button1, &place);
+  ::MapWindowPoints(nullptr, window.Window(), reinterpret_cast<POINT*>(&place), 2);
+  EXPECT_EQ(place.left, window.Scaled(176));
+  EXPECT_EQ(place.top, window.Scaled(304));
+  EXPECT_EQ(place.right - place.left, window.Scaled(121));
+
+  HWND edit = Win32Window::Of(form.Edit1);
+  EXPECT_EQ(TextOf(edit), "");
+  EXPECT_TRUE(StyleOf(edit) & ES_AUTOHSCROLL);
+  EXPECT_FALSE(StyleOf(edit) & ES_MULTILINE) << "a single-line box";
+  HWND box = Win32Window::Of(form.CheckBox1);
+  EXPECT_EQ(TextOf(box), "创建备份");
+  EXPECT_EQ(::SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(TextOf(Win32Window::Of(form.Label1)), "要清除的网页代码：");
+
+  EXPECT_EQ(window.PanelText(0), "空闲");
+  EXPECT_EQ(window.PanelText(1), "感染：0 清除：0 失败：0");
+  EXPECT_EQ(window.Hint(), "status:idle");
+  int edges[4] = {};
+  HWND bar = Win32Window::Of(form.StatusBar1);
+  ASSERT_EQ(::SendMessageA(bar, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges)), 2);
+  EXPECT_EQ(edges[0], window.Scaled(300));
+  EXPECT_EQ(edges[1], -1) << "the last panel reaches to the bar's end";
+
+  auto* image = reinterpret_cast<HBITMAP>(
+      ::SendMessageA(Win32Window::Of(form.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0));
+  ASSERT_NE(image, nullptr) << "the banner comes from the program's resources";
+  BITMAP bitmap{};
+  ASSERT_TRUE(::GetObjectA(image, sizeof bitmap, &bitmap));
+  EXPECT_EQ(bitmap.bmWidth, 441);
+  EXPECT_EQ(bitmap.bmHeight, 85);
+}
+
+TEST(Win32Window, StartUpResultList) {
+  Win32Window window;
+  HWND list = Win32Window::Of(window.form->ListView1);
+  EXPECT_EQ(ClassOf(list), WC_LISTVIEWA);
+  EXPECT_EQ(StyleOf(list) & LVS_TYPEMASK, LVS_REPORT);
+  EXPECT_TRUE(StyleOf(list) & LVS_EDITLABELS) << "captions are editable in place";
+  EXPECT_TRUE(::SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FLATSB);
+  EXPECT_EQ(window.RowCount(), 0);
+  struct Column {
+    const char* caption;
+    int width;
+  };
+  const Column columns[] = {{"感染文件", 340}, {"处理结果", 95}};
+  for (int index = 0; index < 2; ++index) {
+    char text[64] = {};
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = text;
+    column.cchTextMax = sizeof text;
+    ASSERT_TRUE(::SendMessageA(list, LVM_GETCOLUMNA, index, reinterpret_cast<LPARAM>(&column)));
+    EXPECT_EQ(std::string(text), columns[index].caption);
+    EXPECT_EQ(column.cx, window.Scaled(columns[index].width));
+  }
+  EXPECT_EQ(::SendMessageA(list, LVM_GETTEXTCOLOR, 0, 0), RGB(0, 0, 0x80)) << "navy";
+}
+
+// A folder of pages, one of them held open by another writer so that its repair fails; the
+// code typed into the box, the backup box ticked, the folder given through the layer's
+// dialogs, and Button1 clicked.
+TEST(Win32Window, FolderScanDrivenThroughTheControls) {
+  const std::string code = "<script src=http://bad.example.org/x.js></script>";
+  TempFolder site;
+  pagescour::testing::CreateFolders(site / "sub");
+  ASSERT_TRUE(pagescour::testing::WriteFile(site / "a.htm", "<p>" + code + "</p>"));
+  ASSERT_TRUE(pagescour::testing::WriteFile(site / "b.txt", code));
+  ASSERT_TRUE(pagescour::testing::WriteFile(site / "clean.html", "<p>fine</p>"));
+  ASSERT_TRUE(pagescour::testing::WriteFile(site / "sub\\c.php", code + "<?php ?>"));
+  ASSERT_TRUE(pagescour::testing::WriteFile(site / "held.js", code + ";"));
+  const HANDLE holder = ::CreateFileA((site / "held.js").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+  Win32Window window;
+  TForm1& form = *window.form;
+  form.SetWorkerFactory(EngineWorkers());
+  Win32Window::Type(Win32Window::Of(form.Edit1), code);
+  EXPECT_EQ(form.Edit1.Text(), code);
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button1))) << "typing enables the buttons";
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button3)));
+  Win32Window::Click(Win32Window::Of(form.CheckBox1));
+  EXPECT_TRUE(form.BackupWanted());
+
+  window.Dialogs().AnswerFolder(site.Path());
+  Win32Window::Click(Win32Window::Of(form.Button1));
+  const bool idle = window.WaitForIdle();
+  ::CloseHandle(holder);
+  ASSERT_TRUE(idle);
+
+  EXPECT_EQ(window.SortedRows(), (std::vector<std::string>{site / "a.htm|清除成功",
+                                                           site / "held.js|清除失败",
+                                                           site / "sub\\c.php|清除成功"}));
+  EXPECT_EQ(window.PanelText(1), "感染：3 清除：2 失败：1");
+  EXPECT_EQ(window.PanelText(0), "空闲");
+  EXPECT_EQ(window.Hint(), "status:idle");
+  EXPECT_EQ(TextOf(Win32Window::Of(form.Button1)), "扫描特定路径");
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button1)));
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button3)));
+  EXPECT_EQ(pagescour::testing::ReadFile(site / "a.htm"), "<p></p>");
+  EXPECT_EQ(pagescour::testing::ReadFile(site / "b.txt"), code);
+  EXPECT_EQ(pagescour::testing::ReadFile(site / "held.js"), code + ";");
+
+  // The backup of a.htm, under C:\!pagescour\ + the drive letter + its folder.
+  const std::string backupFolder = "C:\\!pagescour\\" + site.Path().substr(0, 1) +
+                                   site.Path().substr(2);
+  EXPECT_EQ(pagescour::testing::ReadFile(backupFolder + "\\a.htm.rename"), "<p>" + code + "</p>");
+  pagescour::testing::RemoveTree(backupFolder);
+
+  // A caption edited in place changes the row the control holds, and only that.
+  HWND list = Win32Window::Of(form.ListView1);
+  ::SetFocus(list);
+  HWND editor = reinterpret_cast<HWND>(::SendMessageA(list, LVM_EDITLABELA, 0, 0));
+  ASSERT_NE(editor, nullptr);
+  ::SetWindowTextA(editor, "renamed");
+  ::SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
+  Pump();
+  EXPECT_EQ(form.ListView1.Rows()[0].caption, "renamed");
+  EXPECT_EQ(window.Cell(0, 0), "renamed");
+}
+
+// The close box asks the form: closed at once when idle; during a scan the question comes
+// first, and Cancel keeps the window open.
+TEST(Win32Window, CloseBox) {
+  {
+    Win32Window window;
+    ::SendMessageA(window.Window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(window.form->Closed());
+    EXPECT_FALSE(::IsWindowVisible(window.Window()));
+    EXPECT_TRUE(window.Dialogs().History().empty()) << "no question when idle";
+  }
+  Win32Window window;
+  GatedWorkers workers;
+  window.form->SetWorkerFactory(workers.Factory());
+  Win32Window::Type(Win32Window::Of(window.form->Edit1), "code");
+  Win32Window::Click(Win32Window::Of(window.form->Button3));
+  EXPECT_EQ(TextOf(Win32Window::Of(window.form->Button3)), "停止扫描");
+  EXPECT_EQ(window.PanelText(0), "扫描开始");
+  EXPECT_EQ(window.Hint(), "status: begin");
+  window.Dialogs().AnswerQuestion(Answer::Cancel);
+  ::SendMessageA(window.Window(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(window.form->Closed());
+  EXPECT_TRUE(::IsWindowVisible(window.Window()));
+  ASSERT_EQ(window.Dialogs().History().size(), 1u);
+
+  window.Dialogs().AnswerQuestion(Answer::Ok);
+  ::SendMessageA(window.Window(), WM_CLOSE, 0, 0);
+  workers.OpenAll();
+  EXPECT_TRUE(PumpUntil([&] { return window.form->Closed(); })) << "closes once the worker ends";
+  EXPECT_FALSE(::IsWindowVisible(window.Window()));
+}
+
+TEST(Win32Window, BannerClickStartsExplorerWithTheQuotedAddress) {
+  std::vector<std::string> started;
+  TheApplication().SetShellRunner([&](const std::string& line) { started.push_back(line); });
+  Win32Window window;
+  HWND image = Win32Window::Of(window.form->Image1);
+  ::SendMessageA(image, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ::SendMessageA(image, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  TheApplication().SetShellRunner(nullptr);
+  EXPECT_EQ(started, std::vector<std::string>{"explorer.exe \"" PAGESCOUR_HOMEPAGE "\""});
+}
+
+TEST(ExplorerCommandLine, QuotesTheAddressOrRefusesIt) {
+  struct Case {
+    const char* address;
+    const char* commandLine;
+  };
+  for (const Case c : {Case{"https://a.example/x y", "explorer.exe \"https://a.example/x y\""},
+                       Case{"https://a.example/\" & calc", ""}, Case{"", ""}}) {
+    EXPECT_EQ(win32::ExplorerCommandLine(c.address), c.commandLine) << c.address;
+  }
+}
+
+}  // namespace
+}  // namespace pagescour::ui::testing

@@ -1,0 +1,128 @@
+#include "ui/win32/Win32Application.h"
+
+#include <objbase.h>
+
+#include "ui/win32/Win32Dialogs.h"
+#include "ui/win32/Win32Peer.h"
+
+namespace pagescour::ui::win32 {
+namespace {
+
+constexpr UINT PostedCallsMessage = WM_APP + 1;
+
+// Sizes follow the system's dots per inch; a program that does not say it scales itself
+// would be told 96 and blown up as a bitmap. Looked up, since older systems lack the call.
+int SystemDotsPerInch() {
+  if (HMODULE user = ::GetModuleHandleA("user32.dll")) {
+    using SetAware = BOOL(WINAPI*)();
+    if (auto setAware = reinterpret_cast<SetAware>(
+            reinterpret_cast<void*>(::GetProcAddress(user, "SetProcessDPIAware")))) {
+      setAware();
+    }
+  }
+  HDC screen = ::GetDC(nullptr);
+  const int dotsPerInch = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ::ReleaseDC(nullptr, screen);
+  return dotsPerInch;
+}
+
+void InitialiseCommonControls() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
+  ::InitCommonControlsEx(&controls);
+}
+
+}  // namespace
+
+std::string ExplorerCommandLine(const std::string& address) {
+  if (address.empty() || address.find('"') != std::string::npos) return {};
+  return "explorer.exe \"" + address + "\"";
+}
+
+// The folder dialog needs a single-threaded apartment on the UI thread.
+Win32Application::ComApartment::ComApartment()
+    : result(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+
+Win32Application::ComApartment::~ComApartment() {
+  if (SUCCEEDED(result)) ::CoUninitialize();
+}
+
+Win32Application::Win32Application() : Application(nullptr) {
+  SetDialogs(std::make_unique<Win32Dialogs>(*this));
+  InitialiseCommonControls();
+  toolkit_ = std::make_unique<Win32Toolkit>(*this, SystemDotsPerInch());
+  WindowSpec messageOnly;
+  messageOnly.parent = HWND_MESSAGE;
+  callWindow_ = CreateContainerWindow(messageOnly);
+  callHandler_ = [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message != PostedCallsMessage) return std::nullopt;
+    RunPostedCalls();
+    return 0;
+  };
+  SetMessageHandler(callWindow_.get(), &callHandler_);
+  shellRunner_ = [](const std::string& commandLine) {
+    ::WinExec(commandLine.c_str(), SW_SHOWNORMAL);
+  };
+}
+
+Win32Application::~Win32Application() = default;
+
+void Win32Application::Post(std::function<void()> call) {
+  bool wakeUp = false;
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+    wakeUp = !wakeUpPosted_;
+    wakeUpPosted_ = true;
+  }
+  // At most one wake-up message waits at a time; calls never ride in messages, so none is
+  // lost with a message the queue could not take: the next post tries again.
+  if (wakeUp && !::PostMessageA(callWindow_.get(), PostedCallsMessage, 0, 0)) {
+    std::lock_guard lock(mutex_);
+    wakeUpPosted_ = false;
+  }
+}
+
+// One call per wake-up message, and a new message while more wait: a call that runs a modal
+// loop (a dialog) leaves the later calls to that loop, which runs them in order.
+void Win32Application::RunPostedCalls() {
+  std::function<void()> call;
+  {
+    std::lock_guard lock(mutex_);
+    if (calls_.empty()) {
+      wakeUpPosted_ = false;
+      return;
+    }
+    call = std::move(calls_.front());
+    calls_.pop_front();
+    wakeUpPosted_ = !calls_.empty() && ::PostMessageA(callWindow_.get(), PostedCallsMessage, 0, 0);
+  }
+  call();
+}
+
+void Win32Application::Run(Form& mainForm) {
+  mainForm.SetClosedListener([] { ::PostQuitMessage(0); });
+  mainForm.Show();
+  HWND window = WindowOf(mainForm);
+  MSG message;
+  while (!mainForm.Closed() && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // Tab, the arrow keys and the mnemonics move through the controls as in a dialog.
+    if (window && ::IsDialogMessageA(window, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+}
+
+void Win32Application::Beep() { ::MessageBeep(MB_OK); }
+
+void Win32Application::OpenUrl(const std::string& address) {
+  const std::string commandLine = ExplorerCommandLine(address);
+  if (!commandLine.empty() && shellRunner_) shellRunner_(commandLine);
+}
+
+void Win32Application::FormCreated(HWND window) {
+  if (!mainWindow_ || !::IsWindow(mainWindow_)) mainWindow_ = window;
+}
+
+}  // namespace pagescour::ui::win32

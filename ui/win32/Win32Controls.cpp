@@ -1,0 +1,159 @@
+#include "ui/win32/Win32Controls.h"
+
+#include <algorithm>
+
+namespace pagescour::ui::win32 {
+namespace {
+
+// Static controls and check boxes paint on the face colour of the form under them.
+HBRUSH FaceBrush(HDC dc, COLORREF text) {
+  ::SetTextColor(dc, text);
+  ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+  return ::GetSysColorBrush(COLOR_BTNFACE);
+}
+
+}  // namespace
+
+Win32PanelPeer::Win32PanelPeer(Win32Toolkit& toolkit, Panel& panel)
+    : Win32Peer(toolkit,
+                CreateContainerWindow({.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                                       .extendedStyle = WS_EX_CONTROLPARENT,
+                                       .bounds = toolkit.Scaled(panel.GetBounds()),
+                                       .parent = WindowOf(*panel.Parent()),
+                                       .id = toolkit.NextControlId(),
+                                       .text = panel.Caption()})) {
+  handler_ = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+    return Handle(message, wParam, lParam);
+  };
+  SetMessageHandler(Win32Peer::Handle(), &handler_);
+}
+
+std::optional<LRESULT> Win32PanelPeer::Handle(UINT message, WPARAM, LPARAM) {
+  if (message != WM_PAINT) return std::nullopt;
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(Win32Peer::Handle(), &paint);
+  RECT client;
+  ::GetClientRect(Win32Peer::Handle(), &client);
+  ::DrawEdge(dc, &client, BDR_RAISEDOUTER, BF_RECT);
+  ::EndPaint(Win32Peer::Handle(), &paint);
+  return 0;
+}
+
+// Stretched to the control, so at more than 96 dots per inch the banner keeps its place.
+Win32ImagePeer::Win32ImagePeer(Win32Toolkit& toolkit, Image& image)
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, image, "STATIC",
+                                             SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL)),
+      image_(image) {}
+
+Win32ImagePeer::~Win32ImagePeer() {
+  ::SendMessageA(Handle(), STM_SETIMAGE, IMAGE_BITMAP, 0);
+}
+
+bool Win32ImagePeer::LoadBitmapResource(const std::string& name) {
+  UniqueBitmap bitmap(::LoadBitmapA(::GetModuleHandleA(nullptr), name.c_str()));
+  if (!bitmap) return false;
+  ::SendMessageA(Handle(), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
+  // The control shows the new bitmap now; the old one may go.
+  bitmap_ = std::move(bitmap);
+  return true;
+}
+
+void Win32ImagePeer::Commanded(WORD code) {
+  if (code == STN_CLICKED) image_.Click();
+}
+
+Win32LabelPeer::Win32LabelPeer(Win32Toolkit& toolkit, Label& label)
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, label, "STATIC", SS_LEFT | SS_NOPREFIX, 0,
+                                             label.Caption())),
+      layoutBounds_(toolkit.Scaled(label.GetBounds())) {}
+
+void Win32LabelPeer::SetCaption(const std::string& caption) {
+  ::SetWindowTextA(Handle(), caption.c_str());
+  FitToText();
+}
+
+void Win32LabelPeer::SetFont(const FontSpec& font) {
+  Win32Peer::SetFont(font);
+  FitToText();
+}
+
+HBRUSH Win32LabelPeer::Coloured(HDC dc) { return FaceBrush(dc, TextColour()); }
+
+void Win32LabelPeer::FitToText() {
+  const std::string text = WindowText(Handle());
+  HDC dc = ::GetDC(Handle());
+  HGDIOBJ previous =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+  SIZE size{};
+  ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(Handle(), dc);
+  const int width = std::max<int>(layoutBounds_.right - layoutBounds_.left, size.cx);
+  const int height = std::max<int>(layoutBounds_.bottom - layoutBounds_.top, size.cy);
+  ::SetWindowPos(Handle(), nullptr, 0, 0, width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Win32CheckBoxPeer::Win32CheckBoxPeer(Win32Toolkit& toolkit, CheckBox& box)
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, box, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP,
+                                             0, box.Caption())),
+      box_(box) {
+  SetChecked(box.Checked());
+}
+
+void Win32CheckBoxPeer::SetCaption(const std::string& caption) {
+  ::SetWindowTextA(Handle(), caption.c_str());
+}
+
+void Win32CheckBoxPeer::SetChecked(bool checked) {
+  ::SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32CheckBoxPeer::Commanded(WORD code) {
+  if (code != BN_CLICKED) return;
+  box_.SetChecked(::SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED);
+}
+
+HBRUSH Win32CheckBoxPeer::Coloured(HDC dc) { return FaceBrush(dc, TextColour()); }
+
+Win32EditPeer::Win32EditPeer(Win32Toolkit& toolkit, Edit& edit)
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, edit, "EDIT",
+                                             ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
+                                             WS_EX_CLIENTEDGE, edit.Text())),
+      edit_(edit) {
+  // An injected script can be long; 0 lifts the limit to the most a single-line box takes.
+  ::SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
+}
+
+void Win32EditPeer::SetText(const std::string& text) {
+  settingText_ = true;
+  ::SetWindowTextA(Handle(), text.c_str());
+  settingText_ = false;
+}
+
+void Win32EditPeer::Commanded(WORD code) {
+  // EN_CHANGE of the program's own SetText is not the user's: the control fires that one.
+  if (code == EN_CHANGE && !settingText_) edit_.TextEdited(WindowText(Handle()));
+}
+
+HBRUSH Win32EditPeer::Coloured(HDC dc) {
+  if (!::IsWindowEnabled(Handle())) return nullptr;
+  ::SetTextColor(dc, TextColour());
+  ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+  return ::GetSysColorBrush(COLOR_WINDOW);
+}
+
+Win32ButtonPeer::Win32ButtonPeer(Win32Toolkit& toolkit, Button& button)
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, button, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP,
+                                             0, button.Caption())),
+      button_(button) {}
+
+void Win32ButtonPeer::SetCaption(const std::string& caption) {
+  ::SetWindowTextA(Handle(), caption.c_str());
+}
+
+void Win32ButtonPeer::Commanded(WORD code) {
+  if (code == BN_CLICKED) button_.Click();
+}
+
+}  // namespace pagescour::ui::win32

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ui/layer/ListView.h"
+#include "ui/win32/Win32Peer.h"
+
+namespace pagescour::ui::win32 {
+
+// A report-style list view that reads its rows from the control when it draws them (owner
+// data), so appending to a list of a hundred thousand rows copies nothing. Captions are
+// editable in place; the edit goes back into the control's rows.
+class Win32ListViewPeer final : public Win32Peer<ListViewPeer> {
+ public:
+  Win32ListViewPeer(Win32Toolkit& toolkit, ListView& list);
+  void BeginAppend(std::size_t first, std::size_t count) override;
+  void EndAppend() override;
+  void SetFont(const FontSpec& font) override;
+  LRESULT Notified(NMHDR& header) override;
+
+ private:
+  void FillItem(LVITEMA& item) const;
+  ListView& list_;
+};
+
+}  // namespace pagescour::ui::win32
