@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #if defined(__SSE2__)
@@ -13,15 +14,21 @@ namespace pagescour {
 namespace {
 
 // How often a byte turns up in web pages, roughly: the rarer the anchor bytes, the fewer
-// candidates need a full compare.
-int Commonness(unsigned char byte) {
-  if (std::strchr(" etaoinsr", byte) != nullptr && byte != 0) return 100;
-  if (std::strchr("<>\"=/\n\t\r", byte) != nullptr && byte != 0) return 80;
-  if (byte >= 'a' && byte <= 'z') return 60;
-  if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return 30;
-  if (byte < 0x20 || byte >= 0x80) return 10;
-  return 20;
+// candidates need a full compare. A table, since a code of megabytes asks it for every byte.
+constexpr std::array<unsigned char, 256> MakeCommonnessTable() {
+  std::array<unsigned char, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    unsigned char value = 20;
+    if (byte < 0x20 || byte >= 0x80) value = 10;
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) value = 30;
+    if (byte >= 'a' && byte <= 'z') value = 60;
+    table[static_cast<std::size_t>(byte)] = value;
+  }
+  for (char c : std::string_view("<>\"=/\n\t\r")) table[static_cast<unsigned char>(c)] = 80;
+  for (char c : std::string_view(" etaoinsr")) table[static_cast<unsigned char>(c)] = 100;
+  return table;
 }
+constexpr std::array<unsigned char, 256> Commonness = MakeCommonnessTable();
 
 // Picks the two anchor offsets: the rarest bytes, and among equals those that repeat least
 // inside the code itself, so a run of one byte in the data cannot match both anchors at
@@ -31,7 +38,7 @@ std::pair<std::size_t, std::size_t> ChooseAnchors(std::string_view code) {
   for (char c : code) ++inCode[static_cast<unsigned char>(c)];
   auto cost = [&](std::size_t i) {
     const auto byte = static_cast<unsigned char>(code[i]);
-    return Commonness(byte) * 1024 + std::min(inCode[byte], 1023);
+    return Commonness[byte] * 1024 + std::min(inCode[byte], 1023);
   };
   std::size_t best = code.size() - 1;
   for (std::size_t i = 0; i < code.size(); ++i) {
@@ -48,6 +55,12 @@ std::pair<std::size_t, std::size_t> ChooseAnchors(std::string_view code) {
 
 CodeSearcher::CodeSearcher(std::string_view code) : code_(code) {
   if (!code_.empty()) std::tie(firstAnchor_, secondAnchor_) = ChooseAnchors(code_);
+}
+
+const CodeSearcher& CodeSearcher::For(std::string_view code) {
+  thread_local std::optional<CodeSearcher> searcher;
+  if (!searcher || searcher->Code() != code) searcher.emplace(code);
+  return *searcher;
 }
 
 std::int64_t CodeSearcher::FindPlain(const char* data, std::size_t from,

@@ -17,6 +17,12 @@ class CodeSearcher {
   // The offset of the first whole match inside data, or -1. An empty code is never found.
   std::int64_t Find(const char* data, std::size_t size) const;
 
+  const std::string& Code() const { return code_; }
+
+  // This thread's searcher for code, built anew only when the code changes: a scan asks
+  // for the same code in every file.
+  static const CodeSearcher& For(std::string_view code);
+
  private:
   std::int64_t FindPlain(const char* data, std::size_t from, std::size_t last) const;
 

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 12> WebPageExtensions = {
 
 std::int64_t FindCodeIn(fs::ReadableFile& file, std::string_view code) {
   if (code.empty()) return -1;
-  const CodeSearcher searcher(code);
+  const CodeSearcher& searcher = CodeSearcher::For(code);
   const std::size_t overlap = code.size() - 1;
   // A piece always holds at least one whole code, so a match is found in one search.
   const std::size_t piece = std::max(ReadPieceSize(), code.size());
