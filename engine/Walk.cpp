@@ -6,12 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "engine/Infection.h"
-#include "engine/InfectionLookahead.h"
 #include "engine/Repair.h"
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/MountBoundaries.h"
@@ -30,10 +28,6 @@ constexpr AttributeWord EntryAttributeMask = 0x3F;
 // open listing per level would run out of descriptors in a deep tree. The entries still come
 // in the listing's order.
 constexpr std::size_t OpenLevelLimit = 64;
-
-// Entries of a level read ahead of the walk, whose pages are tested on the second thread.
-// Enough to keep that thread busy while this one shows, repairs and reports.
-constexpr std::size_t LookaheadEntries = 8;
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
@@ -56,21 +50,11 @@ class Level {
   }
 
   bool Next(DirectoryEntry& entry) {
-    if (ahead_.empty()) return ReadNext(entry);
-    entry = std::move(ahead_.front());
-    ahead_.pop_front();
-    if (anticipated_ > 0) --anticipated_;
+    if (listing_) return listing_->Next(entry);
+    if (nextEntry_ == entries_.size()) return false;
+    entry = std::move(entries_[nextEntry_++]);
     return true;
   }
-
-  // The entries after the one last taken, read ahead of the walk, up to count of them.
-  const std::deque<DirectoryEntry>& Ahead(std::size_t count) {
-    DirectoryEntry entry;
-    while (ahead_.size() < count && ReadNext(entry)) ahead_.push_back(std::move(entry));
-    return ahead_;
-  }
-  // How many of the entries read ahead were already looked at for testing ahead.
-  std::size_t& Anticipated() { return anticipated_; }
 
   const std::string& Dir() const { return dir_; }
   // The folder's own entry in its parent; empty for the folder the walk started in.
@@ -79,13 +63,6 @@ class Level {
   std::uint64_t Device() const { return device_; }
 
  private:
-  bool ReadNext(DirectoryEntry& entry) {
-    if (listing_) return listing_->Next(entry);
-    if (nextEntry_ == entries_.size()) return false;
-    entry = std::move(entries_[nextEntry_++]);
-    return true;
-  }
-
   std::string dir_;  // ends in a separator
   std::string entryPath_;
   AttributeWord entryAttributes_;
@@ -93,8 +70,6 @@ class Level {
   std::unique_ptr<fs::DirectoryEnumeration> listing_;
   std::vector<DirectoryEntry> entries_;
   std::size_t nextEntry_ = 0;
-  std::deque<DirectoryEntry> ahead_;
-  std::size_t anticipated_ = 0;
 };
 
 class Walker {
@@ -104,10 +79,7 @@ class Walker {
         stay_(stay),
         fileSystem_(fs::CurrentFileSystem()),
         state_(TheScanState()),
-        backupRoot_(fileSystem_.BackupRoot()),
-        // A test's file system counts and fails calls in their order on one thread: only the
-        // system's own is read from two.
-        lookahead_(&fileSystem_ == &fs::SystemFileSystem()) {}
+        backupRoot_(fileSystem_.BackupRoot()) {}
 
   void Walk(const std::string& folder) {
     if (!Enter(fileSystem_.Rules().WithTrailingSeparator(folder), std::string(), 0)) return;
@@ -119,7 +91,6 @@ class Walker {
   bool Enter(std::string dir, std::string entryPath, AttributeWord entryAttributes);
   bool MayEnter(std::uint64_t device);
   void EndLevel();
-  void Anticipate(Level& level);
   void Examine(const std::string& path, AttributeWord attributes);
   void Treat(const std::string& path);
 
@@ -130,7 +101,6 @@ class Walker {
   const std::string backupRoot_;
   fs::MountBoundaries mounts_;
   std::vector<Level> levels_;
-  InfectionLookahead lookahead_;
 };
 
 // Takes the next entry of the deepest level: a folder is entered at once, a file examined,
@@ -147,25 +117,7 @@ void Walker::Step() {
     return;
   }
   if (!state_.ScanActive) return EndLevel();
-  Anticipate(level);
   Examine(full, entry.attributes);
-}
-
-// Queues the tests of the next pages of this level. It stops at a folder: the folder's
-// subtree is examined before the entries that follow it.
-void Walker::Anticipate(Level& level) {
-  if (!lookahead_.Enabled()) return;
-  const std::deque<DirectoryEntry>& ahead = level.Ahead(LookaheadEntries);
-  for (std::size_t i = level.Anticipated(); i < ahead.size(); ++i) {
-    const DirectoryEntry& entry = ahead[i];
-    if (entry.attributes & fs::attribute::Directory) break;
-    level.Anticipated() = i + 1;
-    if ((entry.attributes & ~EntryAttributeMask) != 0 || IsDotOrDotDot(entry.name) ||
-        !IsWebPageFile(fileSystem_.Rules(), entry.name)) {
-      continue;
-    }
-    lookahead_.Expect(level.Dir() + entry.name);
-  }
 }
 
 // Starts walking dir; false when it is not walked at all (backup tree, unreadable, another
@@ -205,7 +157,6 @@ void Walker::EndLevel() {
   const std::string entryPath = levels_.back().EntryPath();
   const AttributeWord entryAttributes = levels_.back().EntryAttributes();
   levels_.pop_back();
-  lookahead_.Forget();
   if (!entryPath.empty()) Examine(entryPath, entryAttributes);
 }
 
@@ -220,7 +171,7 @@ void Walker::Examine(const std::string& path, AttributeWord attributes) {
 }
 
 void Walker::Treat(const std::string& path) {
-  if (!lookahead_.IsInfected(path)) return;
+  if (!IsInfected(path)) return;
   ++state_.InfectedCount;
   bool cleaned = false;
   if (host_.RepairWanted()) {
