@@ -2,6 +2,7 @@
 // run every few milliseconds, and each time it is late the delay is noted. Also notes the
 // process's resident memory as the scan goes. Prints figures; asserts nothing.
 // Usage: pagescour-ui-latency [FILES [INFECTED_EVERY]]   (defaults 100000 and 4)
+//        pagescour-ui-latency --folder DIR CODE          (an existing tree; it gets repaired)
 #include <time.h>
 
 #include <QElapsedTimer>
@@ -114,17 +115,19 @@ void LoopRecorder::Print() const {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int files = argc > 1 ? std::stoi(argv[1]) : 100000;
-  const int infectedEvery = argc > 2 ? std::max(1, std::stoi(argv[2])) : 4;
+  // A given tree and code time the window against the command-line scanner on the same tree.
+  const bool givenTree = argc > 3 && std::string(argv[1]) == "--folder";
+  const int files = argc > 1 && !givenTree ? std::stoi(argv[1]) : 100000;
+  const int infectedEvery = argc > 2 && !givenTree ? std::max(1, std::stoi(argv[2])) : 4;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ui::qt::QtApplication application(argc, argv);
 
   TemporaryFolder tree;
-  WritePages(tree, files, infectedEvery);
+  if (!givenTree) WritePages(tree, files, infectedEvery);
   QtWindow window(application);
   window.form->SetWorkerFactory(ui::EngineWorkers());
-  window.form->Edit1.SetText(InjectedCode);
-  window.Dialogs().AnswerFolder(tree.String());
+  window.form->Edit1.SetText(givenTree ? argv[3] : InjectedCode);
+  window.Dialogs().AnswerFolder(givenTree ? argv[2] : tree.String());
 
   LoopRecorder recorder;
   QElapsedTimer scan;
@@ -134,7 +137,8 @@ int main(int argc, char** argv) {
   const bool ended = window.WaitForIdle(15 * 60 * 1000);
   recorder.Stop();
 
-  std::printf("files %d, infected rows %d, scan %.2f s%s\n", files, window.Rows().rowCount(),
+  std::printf("files %d, infected rows %d, scan %.2f s%s\n", givenTree ? -1 : files,
+              window.Rows().rowCount(),
               scan.elapsed() / 1000.0, ended ? "" : " (not ended)");
   recorder.Print();
   std::printf("status: %s | %s\n", window.PanelText(0).toStdString().c_str(),
