@@ -56,6 +56,7 @@ class MemoryFile final : public pagescour::fs::ReadableFile {
   explicit MemoryFile(std::string_view data) : data_(data) { info_.identity.size = data.size(); }
   const pagescour::fs::FileInfo& Info() const override { return info_; }
   std::int64_t Read(char* buffer, std::size_t size) override {
+    if (closed_) return -1;
     std::size_t count = std::min(size, data_.size() - position_);
     std::memcpy(buffer, data_.data() + position_, count);
     position_ += count;
@@ -66,10 +67,12 @@ class MemoryFile final : public pagescour::fs::ReadableFile {
     position_ = 0;
     return true;
   }
+  void Close() { closed_ = true; }
 
  private:
   std::string_view data_;
   std::size_t position_ = 0;
+  bool closed_ = false;
   pagescour::fs::FileInfo info_;
 };
 

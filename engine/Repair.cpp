@@ -123,11 +123,11 @@ bool TemporaryFile::IsUnchangedOriginal(const std::string& path, const fs::Reada
   return current && current->identity == reader.Info().identity && !reader.WriterCameIn();
 }
 
-bool TemporaryFile::CommitOver(const std::string& target, const fs::ReadableFile& reader) {
+bool TemporaryFile::CommitOver(const std::string& target, fs::ReadableFile& reader) {
   if (settled_ || !FlushAndClose()) return false;
   if (!IsUnchangedOriginal(target, reader)) return false;
   if (fileSystem_.ExchangeFiles(path_, target)) return SettleExchange(target, reader);
-  if (!fileSystem_.ReplaceFile(path_, target, reader.Info())) return false;
+  if (!fileSystem_.ReplaceFile(path_, target, reader)) return false;
   settled_ = true;
   // The file already lacks the code; a folder that cannot be flushed does not undo that.
   fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(target)));

@@ -32,8 +32,8 @@ class TemporaryFile {
   // Flushes and closes the file, then moves it over target, which keeps the attributes of
   // the original that reader has open; refused when target is no longer that file as it was
   // read, or someone opened it for writing meanwhile, so another writer's content is never
-  // replaced.
-  bool CommitOver(const std::string& target, const fs::ReadableFile& reader);
+  // replaced. The reader may be closed on the way, where the system replaces no open file.
+  bool CommitOver(const std::string& target, fs::ReadableFile& reader);
   // Flushes, closes and moves the file to a name where nothing exists yet.
   bool CommitAs(const std::string& finalPath);
   bool Discard();

@@ -22,6 +22,7 @@ class MemoryFile final : public pagescour::fs::ReadableFile {
   }
   const pagescour::fs::FileInfo& Info() const override { return info_; }
   std::int64_t Read(char* buffer, std::size_t size) override {
+    if (closed_) return -1;
     const std::size_t count = std::min({size, mostPerRead_, content_.size() - position_});
     std::memcpy(buffer, content_.data() + position_, count);
     position_ += count;
@@ -31,11 +32,13 @@ class MemoryFile final : public pagescour::fs::ReadableFile {
     position_ = 0;
     return true;
   }
+  void Close() override { closed_ = true; }
 
  private:
   std::string content_;
   std::size_t mostPerRead_;
   std::size_t position_ = 0;
+  bool closed_ = false;
   pagescour::fs::FileInfo info_;
 };
 

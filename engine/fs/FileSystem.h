@@ -99,6 +99,8 @@ class ReadableFile {
   virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
   // Goes back to the first byte.
   virtual bool Rewind() = 0;
+  // Releases the file; Info() stays valid, reading fails afterwards.
+  virtual void Close() = 0;
   // From now on, while this file stays open here, notes whoever opens it for writing; such an
   // opener waits until it is closed here or the system's patience ends. False when someone
   // holds it open for writing already. True without watching where the system cannot watch:
@@ -143,9 +145,11 @@ class FileSystem {
   virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) = 0;
   // Creates a new file; fails when anything of that name exists.
   virtual std::unique_ptr<WritableFile> CreateNew(const std::string& path) = 0;
-  // Moves the temporary file over the target, which keeps the original's attributes.
+  // Moves the temporary file over the target, which keeps the attributes it has. original is
+  // the target open for reading: a backend that cannot replace an open file closes it first,
+  // one that can keeps it open, and so its watch for writers, until the move is done.
   virtual bool ReplaceFile(const std::string& temporary, const std::string& target,
-                           const FileInfo& original) = 0;
+                           ReadableFile& original) = 0;
   // Swaps two names atomically, so each names the other's file; false, changing nothing,
   // where the system cannot (the caller then replaces the plain way).
   virtual bool ExchangeFiles(const std::string&, const std::string&) { return false; }

@@ -18,6 +18,7 @@ class UnwatchedReader final : public fs::ReadableFile {
   const fs::FileInfo& Info() const override { return inner_->Info(); }
   std::int64_t Read(char* buffer, std::size_t size) override { return inner_->Read(buffer, size); }
   bool Rewind() override { return inner_->Rewind(); }
+  void Close() override { inner_->Close(); }
 
  private:
   std::unique_ptr<fs::ReadableFile> inner_;
@@ -46,7 +47,7 @@ class WatchedFileSystem final : public fs::FileSystem {
     return system_.CreateNew(path);
   }
   bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   const fs::FileInfo& original) override {
+                   fs::ReadableFile& original) override {
     return system_.ReplaceFile(temporary, target, original);
   }
   bool ExchangeFiles(const std::string& first, const std::string& second) override {

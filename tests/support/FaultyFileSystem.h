@@ -62,7 +62,7 @@ class FaultyFileSystem : public fs::FileSystem {
   std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<fs::WritableFile> CreateNew(const std::string& path) override;
   bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   const fs::FileInfo& original) override {
+                   fs::ReadableFile& original) override {
     return !Fails(Operation::ReplaceFile) && inner_.ReplaceFile(temporary, target, original);
   }
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
@@ -97,6 +97,7 @@ class FaultyReadableFile : public fs::ReadableFile {
     return owner_.Fails(Operation::Read) ? -1 : inner_->Read(buffer, size);
   }
   bool Rewind() override { return !owner_.Fails(Operation::Rewind) && inner_->Rewind(); }
+  void Close() override { inner_->Close(); }
 
  private:
   FaultyFileSystem& owner_;

@@ -138,6 +138,9 @@ class PosixReadableFile final : public ReadableFile {
 
   bool Rewind() override { return ::lseek(fd_.Get(), 0, SEEK_SET) == 0; }
 
+  // The lease goes with the descriptor: a watched file closed here counts as written to.
+  void Close() override { fd_.Reset(); }
+
   // A read lease: the system breaks it when anyone opens the file for writing and holds that
   // opener back meanwhile.
   bool WatchForWriters() override {
@@ -284,8 +287,9 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixWritableFile>(fd);
   }
 
+  // The original stays open, and its lease holds writers back, until the rename is done.
   bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   const FileInfo&) override {
+                   ReadableFile&) override {
     return ::rename(temporary.c_str(), target.c_str()) == 0;
   }
 

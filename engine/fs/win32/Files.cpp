@@ -4,10 +4,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include "engine/fs/win32/Handles.h"
 
@@ -20,32 +17,11 @@ constexpr std::size_t LargestTransfer = 1u << 30;
 // 1601-01-01 to 1970-01-01 in 100 ns ticks.
 constexpr std::int64_t UnixEpochTicks = 116'444'736'000'000'000;
 
-class Win32ReadableFile;
-
-// Every file open for reading, so that a replace can find the handles of its own thread.
-std::mutex openReadersMutex;
-std::vector<Win32ReadableFile*> openReaders;
-
 class Win32ReadableFile final : public ReadableFile {
  public:
-  Win32ReadableFile(FileHandle handle, FileInfo info)
-      : handle_(std::move(handle)), info_(info), reader_(std::this_thread::get_id()) {
-    const std::lock_guard lock(openReadersMutex);
-    openReaders.push_back(this);
-  }
-  ~Win32ReadableFile() override {
-    const std::lock_guard lock(openReadersMutex);
-    std::erase(openReaders, this);
-  }
-  Win32ReadableFile(const Win32ReadableFile&) = delete;
-  Win32ReadableFile& operator=(const Win32ReadableFile&) = delete;
+  Win32ReadableFile(FileHandle handle, FileInfo info) : handle_(std::move(handle)), info_(info) {}
 
   const FileInfo& Info() const override { return info_; }
-
-  // Only the thread that opened the file reads it, so only that thread may close it early.
-  void CloseIfReadHereAndIs(const FileIdentity& identity) {
-    if (reader_ == std::this_thread::get_id() && info_.identity == identity) handle_.Reset();
-  }
 
   std::int64_t Read(char* buffer, std::size_t size) override {
     DWORD got = 0;
@@ -59,10 +35,11 @@ class Win32ReadableFile final : public ReadableFile {
     return ::SetFilePointerEx(handle_.Get(), start, nullptr, FILE_BEGIN) != FALSE;
   }
 
+  void Close() override { handle_.Reset(); }
+
  private:
   FileHandle handle_;
   FileInfo info_;
-  std::thread::id reader_;
 };
 
 // The attribute word the file is to carry is given to it by name once its handle is closed:
@@ -160,11 +137,6 @@ std::unique_ptr<ReadableFile> OpenFileForReading(const std::string& path) {
   const FileInfo info = InfoFromHandleInformation(information);
   if (!info.IsRegularFile()) return nullptr;
   return std::make_unique<Win32ReadableFile>(std::move(handle), info);
-}
-
-void CloseOwnReadersOf(const FileIdentity& identity) {
-  const std::lock_guard lock(openReadersMutex);
-  for (Win32ReadableFile* reader : openReaders) reader->CloseIfReadHereAndIs(identity);
 }
 
 std::unique_ptr<WritableFile> CreateNewFile(const std::string& path) {

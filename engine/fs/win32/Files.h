@@ -15,9 +15,4 @@ std::unique_ptr<ReadableFile> OpenFileForReading(const std::string& path);
 // Creates a file that must not exist yet (CREATE_NEW), unshared, for writing.
 std::unique_ptr<WritableFile> CreateNewFile(const std::string& path);
 
-// Closes the handles the calling thread holds open for reading the file with this identity;
-// those files read nothing more. Windows replaces no file while a handle to it is open, not
-// even one of the replacer's own.
-void CloseOwnReadersOf(const FileIdentity& identity);
-
 }  // namespace pagescour::fs::win32

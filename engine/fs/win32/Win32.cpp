@@ -113,12 +113,11 @@ class Win32FileSystem final : public FileSystem {
 
   // A read-only target cannot be replaced: it is made normal for the move, and whatever
   // the move does, it gets its own word back (the new content under the old attributes).
-  // The repair may still hold the original open for reading: Windows cannot watch it for
-  // writers meanwhile as POSIX can, and refuses to replace it while it is open, so that
-  // handle goes first.
+  // Windows replaces no file while a handle to it is open, not even one of the replacer's
+  // own, and cannot watch it for writers meanwhile as POSIX can: the reader goes first.
   bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   const FileInfo& original) override {
-    win32::CloseOwnReadersOf(original.identity);
+                   ReadableFile& original) override {
+    original.Close();
     const DWORD saved = ::GetFileAttributesA(target.c_str());
     const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
     if (haveSaved) ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);

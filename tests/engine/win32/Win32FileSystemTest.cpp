@@ -201,15 +201,23 @@ TEST(Win32Replace, ReadOnlyHiddenTargetGetsNewContentAndKeepsItsWord) {
   ASSERT_TRUE(WriteFile(root / "temp.vir", "new"));
   const DWORD word = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   ASSERT_TRUE(::SetFileAttributesA(target.c_str(), word));
-  const auto original = System().Query(target);
+  // The caller's reader of the target is open: Windows replaces no open file, so the replace
+  // closes it first, and it keeps what it knew.
+  const auto original = System().OpenForReading(target);
   ASSERT_TRUE(original);
+  const fs::FileIdentity identity = original->Info().identity;
   EXPECT_TRUE(System().ReplaceFile(root / "temp.vir", target, *original));
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(AttributesOf(target) & 0x3F, word | (AttributesOf(target) & 0x20));
   EXPECT_FALSE(testing::Exists(root / "temp.vir"));
+  char byte = 0;
+  EXPECT_EQ(original->Read(&byte, 1), -1) << "the reader was closed";
+  EXPECT_EQ(original->Info().identity, identity);
 
   // A move that cannot happen still gives the target its word back.
-  EXPECT_FALSE(System().ReplaceFile(root / "missing.vir", target, *original));
+  const auto again = System().OpenForReading(target);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(System().ReplaceFile(root / "missing.vir", target, *again));
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(AttributesOf(target) & 0x3F, word | (AttributesOf(target) & 0x20));
 }
