@@ -2,8 +2,6 @@
 // The main thread plays the window's part: it starts each worker and runs the calls the
 // worker posts, then the worker's completion handler.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "app/cli/ConsoleOutput.h"
 #include "app/cli/Interrupt.h"
 #include "app/cli/Options.h"
+#include "app/cli/System.h"
 #include "engine/state/ScanState.h"
 #include "workers/ScanWorkers.h"
 
@@ -52,7 +51,7 @@ int Scan(const Options& options) {
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;
-  ConsoleOutput output(!options.quiet && ::isatty(STDERR_FILENO) == 1,
+  ConsoleOutput output(!options.quiet && ProgressTerminal(),
                        options.nullRecords ? RecordFormat::Null : RecordFormat::Lines,
                        state.ScanActive);
   ConsoleHost host(display, output, options.backup, options.dryRun);
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
   }
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
   return Scan(options);

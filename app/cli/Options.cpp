@@ -1,17 +1,9 @@
 #include "app/cli/Options.h"
 
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include "app/cli/Records.h"
+#include "app/cli/System.h"
 
 namespace pagescour::cli {
 namespace {
@@ -37,48 +29,14 @@ std::string OptionName(int letter, const std::string& argument) {
   return std::string{'-', static_cast<char>(letter)};
 }
 
-std::string Describe(int error) { return std::strerror(error); }
-
-// The file's bytes exactly as they are, line ends and all.
-bool ReadCodeFile(const std::string& path, std::string& code, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = Describe(errno);
-    return false;
+// How line records show a path's bytes, in the words of --help.
+const char* EscapeHelp(Backslash backslash) {
+  if (backslash == Backslash::InNames) {
+    return "路径中的反斜杠写作 \\\\，制表符、换行、回车写作 \\t、\\n、\\r，其他小于 0x20 的\n"
+           "字节和 0x7F 写作 \\xHH（两位小写十六进制）；其余字节原样输出。\n";
   }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      code.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = Describe(errno);
-      ::close(fd);
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
-}
-
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string component = path.substr(start, end - start);
-    if (!component.empty() && component != ".") components.push_back(std::move(component));
-    start = end + 1;
-  }
-  return components;
-}
-
-std::string WorkingFolder() {
-  std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
-  return folder ? folder.get() : "/";
+  return "路径中的制表符、换行、回车写作 \\t、\\n、\\r，其他小于 0x20 的字节和 0x7F 写作\n"
+         "\\xHH（两位小写十六进制）；反斜杠是路径分隔符，和其余字节一样原样输出。\n";
 }
 
 // Checks the code and the folders once the options are read.
@@ -98,11 +56,11 @@ std::variant<Options, UsageError> Complete(Options options, bool hasCode, const 
   }
   const std::string workingFolder = WorkingFolder();
   for (std::string& folder : options.folders) {
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) {
-      return UsageError{"文件夹不存在：" + EscapedPath(folder)};
-    }
-    if (!S_ISDIR(status.st_mode)) return UsageError{"不是文件夹：" + EscapedPath(folder)};
+    const FolderKind kind = KindOf(folder);
+    if (kind == FolderKind::Missing)
+      return UsageError{"文件夹不存在：" + EscapedPath(folder, PathBackslash())};
+    if (kind == FolderKind::NotAFolder)
+      return UsageError{"不是文件夹：" + EscapedPath(folder, PathBackslash())};
     folder = AbsoluteFolder(folder, workingFolder);
   }
   return options;
@@ -156,47 +114,28 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
   return Complete(std::move(options), codes == 1, codeFile);
 }
 
-std::string AbsoluteFolder(const std::string& folder, const std::string& workingFolder) {
-  const std::vector<std::string> components =
-      Components(folder.starts_with('/') ? folder : workingFolder + "/" + folder);
-  std::string absolute;
-  std::size_t next = 0;
-  // Through a symbolic link ".." leads to the parent of the link's target, so the part up to
-  // the last ".." is resolved by the system; what follows it stays as written.
-  for (std::size_t i = components.size(); i-- > 0;) {
-    if (components[i] != "..") continue;
-    std::string head;
-    for (std::size_t j = 0; j <= i; ++j) head += "/" + components[j];
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(head.c_str(), nullptr), &std::free);
-    absolute = real ? real.get() : head;
-    next = i + 1;
-    break;
-  }
-  for (; next < components.size(); ++next) {
-    if (!absolute.ends_with('/')) absolute += '/';
-    absolute += components[next];
-  }
-  return absolute.empty() ? "/" : absolute;
-}
-
-const char* UsageText() {
-  return "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null]\n"
-         "                    (-c CODE | -f FILE) (--all-drives | FOLDER...)\n"
-         "从网页文件中清除注入的代码：每个感染文件中第一处代码被删除。\n"
+std::string UsageText() {
+  return std::string(
+             "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null]\n"
+             "                    (-c CODE | -f FILE) (--all-drives | FOLDER...)\n"
+             "从网页文件中清除注入的代码：每个感染文件中第一处代码被删除。\n"
+             "\n"
+             "  -c, --code CODE        要清除的代码，按原样使用\n"
+             "  -f, --code-file FILE   从文件逐字节读取要清除的代码（可以跨行）\n"
+             "  -b, --backup           清除前把原文件备份到 ") +
+         BackupRootHelp() +
          "\n"
-         "  -c, --code CODE        要清除的代码，按原样使用\n"
-         "  -f, --code-file FILE   从文件逐字节读取要清除的代码（可以跨行）\n"
-         "  -b, --backup           清除前把原文件备份到 ~/!pagescour/\n"
          "  -n, --dry-run          只检查每个文件，不做任何修改\n"
          "  -q, --quiet            不显示进度\n"
          "  -0, --null             结果记录以 NUL 结尾，供脚本使用（见下）\n"
-         "      --all-drives       扫描所有可移动、固定和网络驱动器（挂载的文件系统）\n"
+         "      --all-drives       " +
+         AllDrivesHelp() +
+         "\n"
          "  -h, --help             显示本帮助\n"
          "\n"
          "标准输出：每个感染文件一行，\"路径<TAB>清除成功\"、\"路径<TAB>清除失败\"，\n"
-         "用 -n 时为 \"路径<TAB>感染\"；最后一行为 \"感染：I 清除：C 失败：F\"。\n"
-         "路径中的反斜杠写作 \\\\，制表符、换行、回车写作 \\t、\\n、\\r，其他小于 0x20 的\n"
-         "字节和 0x7F 写作 \\xHH（两位小写十六进制）；其余字节原样输出。\n"
+         "用 -n 时为 \"路径<TAB>感染\"；最后一行为 \"感染：I 清除：C 失败：F\"。\n" +
+         EscapeHelp(PathBackslash()) +
          "用 -0 时每个感染文件输出 \"路径<NUL>结果<NUL>\"，路径为原始字节、不转义，\n"
          "结果为 清除成功、清除失败 或 感染；标准输出只有这些记录，计数行改写到标准错误。\n"
          "退出状态：0 没有清除失败；1 有清除失败；2 用法错误、代码为空或无法读取、\n"

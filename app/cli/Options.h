@@ -27,7 +27,7 @@ struct UsageError {
 std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv);
 
 // The text --help prints.
-const char* UsageText();
+std::string UsageText();
 
 // The folder as an absolute path, without following symbolic links, so that the paths shown
 // and the backup copies name the file as the user does. Only ".." is resolved the way the

@@ -5,10 +5,10 @@ namespace pagescour::cli {
 namespace {
 
 // The letter of a byte with a short escape, or 0.
-char ShortEscape(char byte) {
+char ShortEscape(char byte, Backslash backslash) {
   switch (byte) {
     case '\\':
-      return '\\';
+      return backslash == Backslash::InNames ? '\\' : 0;
     case '\t':
       return 't';
     case '\n':
@@ -22,13 +22,13 @@ char ShortEscape(char byte) {
 
 }  // namespace
 
-std::string EscapedPath(std::string_view path) {
+std::string EscapedPath(std::string_view path, Backslash backslash) {
   static constexpr char Hex[] = "0123456789abcdef";
   std::string escaped;
   escaped.reserve(path.size());
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (const char letter = ShortEscape(c)) {
+    if (const char letter = ShortEscape(c, backslash)) {
       escaped += '\\';
       escaped += letter;
     } else if (byte < 0x20 || byte == 0x7F) {
@@ -42,7 +42,8 @@ std::string EscapedPath(std::string_view path) {
   return escaped;
 }
 
-std::string ResultRecord(RecordFormat format, std::string_view path, std::string_view outcome) {
+std::string ResultRecord(RecordFormat format, Backslash backslash, std::string_view path,
+                         std::string_view outcome) {
   std::string record;
   if (format == RecordFormat::Null) {
     record.append(path);
@@ -51,7 +52,7 @@ std::string ResultRecord(RecordFormat format, std::string_view path, std::string
     record += '\0';
     return record;
   }
-  record = EscapedPath(path);
+  record = EscapedPath(path, backslash);
   record += '\t';
   record.append(outcome);
   record += '\n';

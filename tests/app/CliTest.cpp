@@ -304,6 +304,11 @@ TEST_F(Cli, HelpShowsTheUsage) {
   const Outcome outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(outcome.out.starts_with("用法: pagescour-cli")) << outcome.out;
+  // This system's places and escapes: the backup root under the home folder, and the
+  // backslash a name may hold written doubled.
+  EXPECT_NE(outcome.out.find("备份到 ~/!pagescour/\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("（挂载的文件系统）"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("反斜杠写作 \\\\，"), std::string::npos) << outcome.out;
   EXPECT_EQ(outcome.err, "");
 }
 

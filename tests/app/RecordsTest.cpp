@@ -12,30 +12,44 @@ using namespace std::string_literals;
 TEST(EscapedPath, MakesEveryLineBreakingOrControlByteVisibleAndKeepsTheRest) {
   const struct {
     std::string path;
-    std::string shown;
+    std::string shown;  // where names may hold a backslash
+    std::string shownWhereItSeparates;
   } cases[] = {
-      {"/srv/site/a.htm", "/srv/site/a.htm"},
-      {"/a\tb\nc\rd", "/a\\tb\\nc\\rd"},
-      {"/back\\slash", "/back\\\\slash"},
-      // Without escaping the backslash, this name would read like the one above with a tab.
-      {"/a\\tb", "/a\\\\tb"},
-      {"/\x1b[31mred\x07", "/\\x1b[31mred\\x07"},
-      {"/nul\0x"s, "/nul\\x00x"},
-      {"/\x01\x1f\x7f", "/\\x01\\x1f\\x7f"},
+      {"/srv/site/a.htm", "/srv/site/a.htm", "/srv/site/a.htm"},
+      {"/a\tb\nc\rd", "/a\\tb\\nc\\rd", "/a\\tb\\nc\\rd"},
+      {"/back\\slash", "/back\\\\slash", "/back\\slash"},
+      // Without escaping the backslash, this name would read like the one above with a tab;
+      // where the backslash separates, no name can hold a tab to be taken for it.
+      {"/a\\tb", "/a\\\\tb", "/a\\tb"},
+      {"/\x1b[31mred\x07", "/\\x1b[31mred\\x07", "/\\x1b[31mred\\x07"},
+      {"/nul\0x"s, "/nul\\x00x", "/nul\\x00x"},
+      {"/\x01\x1f\x7f", "/\\x01\\x1f\\x7f", "/\\x01\\x1f\\x7f"},
       // Bytes at or above 0x80, valid UTF-8 or not, and plain spaces stay as they are.
-      {"/页面 \xff\xfe.htm", "/页面 \xff\xfe.htm"},
+      {"/页面 \xff\xfe.htm", "/页面 \xff\xfe.htm", "/页面 \xff\xfe.htm"},
+      // A Windows path: separators stay single, and the GBK character 0x95 0x5C stays whole.
+      {"D:\\site\\\x95\\\\a.htm", "D:\\\\site\\\\\x95\\\\\\\\a.htm", "D:\\site\\\x95\\\\a.htm"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EscapedPath(c.path), c.shown) << c.shown;
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapedPath(c.path, Backslash::InNames), c.shown) << c.shown;
+    EXPECT_EQ(EscapedPath(c.path, Backslash::Separator), c.shownWhereItSeparates)
+        << c.shownWhereItSeparates;
+  }
 }
 
 TEST(ResultRecord, LinesAreEscapedAndNullRecordsCarryTheRawBytes) {
   const std::string path = "/x\ny\t.htm";
-  EXPECT_EQ(ResultRecord(RecordFormat::Lines, path, "清除成功"), "/x\\ny\\t.htm\t清除成功\n");
+  EXPECT_EQ(ResultRecord(RecordFormat::Lines, Backslash::InNames, path, "清除成功"),
+            "/x\\ny\\t.htm\t清除成功\n");
+  EXPECT_EQ(ResultRecord(RecordFormat::Lines, Backslash::Separator, "C:\\x\n.htm", "感染"),
+            "C:\\x\\n.htm\t感染\n");
   std::string record = path;
   record += '\0';
   record += "清除失败";
   record += '\0';
-  EXPECT_EQ(ResultRecord(RecordFormat::Null, path, "清除失败"), record);
+  for (const Backslash backslash : {Backslash::InNames, Backslash::Separator}) {
+    EXPECT_EQ(ResultRecord(RecordFormat::Null, backslash, path + "\\", "清除失败"),
+              path + "\\" + record.substr(path.size()));
+  }
 }
 
 }  // namespace

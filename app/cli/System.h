@@ -1,0 +1,42 @@
+#pragma once
+
+// What the command-line scanner asks of the system: the code file, folders, the terminal.
+// app/cli/posix and app/cli/win32 each give one implementation.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/cli/Records.h"
+
+namespace pagescour::cli {
+
+// The file's bytes exactly as they are, line ends and all; false with the system's reason.
+bool ReadCodeFile(const std::string& path, std::string& code, std::string& error);
+
+enum class FolderKind { Folder, Missing, NotAFolder };
+FolderKind KindOf(const std::string& path);
+
+// The folder relative paths start from.
+std::string WorkingFolder();
+
+// Whether stderr is a terminal that can show a progress line rewritten in place.
+bool ProgressTerminal();
+// Columns of that terminal, 80 when it does not say.
+std::size_t TerminalColumns();
+
+// What a backslash is in this system's paths.
+Backslash PathBackslash();
+
+// The words of --help that name this system's places: where backups go, and what
+// --all-drives walks.
+const char* BackupRootHelp();
+const char* AllDrivesHelp();
+
+// Columns a text in the console's encoding takes.
+std::size_t Columns(std::string_view text);
+// The end of the path that fits in the columns, marked as cut when it is; never half a
+// character.
+std::string Tail(const std::string& path, std::size_t columns);
+
+}  // namespace pagescour::cli

@@ -1,0 +1,138 @@
+// The command-line scanner's system pieces over POSIX: paths with "/", UTF-8 terminals.
+#include "app/cli/System.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/cli/Options.h"
+
+namespace pagescour::cli {
+namespace {
+
+std::string Describe(int error) { return std::strerror(error); }
+
+// Columns a UTF-8 sequence takes, roughly: Chinese and other three- and four-byte
+// characters are wide. Good enough to keep the progress line on one terminal row.
+std::size_t CharacterColumns(unsigned char lead) { return lead >= 0xE0 ? 2 : 1; }
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") components.push_back(std::move(component));
+    start = end + 1;
+  }
+  return components;
+}
+
+}  // namespace
+
+bool ReadCodeFile(const std::string& path, std::string& code, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Describe(errno);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      code.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = Describe(errno);
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+FolderKind KindOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return FolderKind::Missing;
+  return S_ISDIR(status.st_mode) ? FolderKind::Folder : FolderKind::NotAFolder;
+}
+
+std::string WorkingFolder() {
+  std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+  return folder ? folder.get() : "/";
+}
+
+std::string AbsoluteFolder(const std::string& folder, const std::string& workingFolder) {
+  const std::vector<std::string> components =
+      Components(folder.starts_with('/') ? folder : workingFolder + "/" + folder);
+  std::string absolute;
+  std::size_t next = 0;
+  // Through a symbolic link ".." leads to the parent of the link's target, so the part up to
+  // the last ".." is resolved by the system; what follows it stays as written.
+  for (std::size_t i = components.size(); i-- > 0;) {
+    if (components[i] != "..") continue;
+    std::string head;
+    for (std::size_t j = 0; j <= i; ++j) head += "/" + components[j];
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(head.c_str(), nullptr), &std::free);
+    absolute = real ? real.get() : head;
+    next = i + 1;
+    break;
+  }
+  for (; next < components.size(); ++next) {
+    if (!absolute.ends_with('/')) absolute += '/';
+    absolute += components[next];
+  }
+  return absolute.empty() ? "/" : absolute;
+}
+
+Backslash PathBackslash() { return Backslash::InNames; }
+
+const char* BackupRootHelp() { return "~/!pagescour/"; }
+
+const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器（挂载的文件系统）"; }
+
+bool ProgressTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (unsigned char byte : text) {
+    if (!IsContinuation(byte)) columns += CharacterColumns(byte);
+  }
+  return columns;
+}
+
+std::string Tail(const std::string& path, std::size_t columns) {
+  if (Columns(path) <= columns) return path;
+  if (columns < 4) return {};
+  std::size_t start = path.size();
+  std::size_t used = 3;  // "..."
+  while (start > 0) {
+    std::size_t lead = start - 1;
+    while (lead > 0 && IsContinuation(static_cast<unsigned char>(path[lead]))) --lead;
+    const std::size_t width = CharacterColumns(static_cast<unsigned char>(path[lead]));
+    if (used + width > columns) break;
+    used += width;
+    start = lead;
+  }
+  return "..." + path.substr(start);
+}
+
+}  // namespace pagescour::cli

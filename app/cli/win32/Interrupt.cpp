@@ -1,0 +1,36 @@
+// Ctrl-C and Ctrl-Break through the console's control handler, which the system runs on a
+// thread of its own.
+#include "app/cli/Interrupt.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <csignal>
+
+namespace pagescour::cli {
+namespace {
+
+std::atomic<bool>* stopFlag = nullptr;
+std::atomic<int> stopSignal{0};
+
+BOOL WINAPI AskForStop(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // A second one is left to the system's handler, which ends the program at once.
+  int none = 0;
+  if (!stopSignal.compare_exchange_strong(none, SIGINT)) return FALSE;
+  if (stopFlag) stopFlag->store(false);
+  return TRUE;
+}
+
+}  // namespace
+
+void StopOnInterrupt(std::atomic<bool>& scanActive) {
+  stopFlag = &scanActive;
+  ::SetConsoleCtrlHandler(&AskForStop, TRUE);
+}
+
+int InterruptSignal() { return stopSignal.load(); }
+
+}  // namespace pagescour::cli

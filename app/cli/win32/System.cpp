@@ -1,0 +1,117 @@
+// The command-line scanner's system pieces over the Win32 ANSI API: paths with "\", texts
+// in the ANSI code page, where a double-byte character takes two columns, as many as bytes.
+#include "app/cli/System.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <vector>
+
+#include "app/cli/Options.h"
+
+namespace pagescour::cli {
+namespace {
+
+// The system's own words for the last error, in its language and code page.
+std::string LastErrorText() {
+  const DWORD error = ::GetLastError();
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length != 0 ? std::string(text, length) : "error " + std::to_string(error);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+
+HANDLE ErrorConsole() { return ::GetStdHandle(STD_ERROR_HANDLE); }
+
+}  // namespace
+
+bool ReadCodeFile(const std::string& path, std::string& code, std::string& error) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastErrorText();
+    return false;
+  }
+  char buffer[65536];
+  DWORD count = 0;
+  bool read = true;
+  while ((read = ::ReadFile(file, buffer, sizeof buffer, &count, nullptr) != FALSE) && count > 0) {
+    code.append(buffer, count);
+  }
+  if (!read) error = LastErrorText();
+  ::CloseHandle(file);
+  return read;
+}
+
+FolderKind KindOf(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FolderKind::Missing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderKind::Folder : FolderKind::NotAFolder;
+}
+
+std::string WorkingFolder() {
+  const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+  std::string folder(size, '\0');
+  const DWORD length = ::GetCurrentDirectoryA(size, folder.data());
+  folder.resize(length < size ? length : 0);
+  return folder;
+}
+
+// The system makes a path absolute against the working folder of its drive, which
+// GetFullPathNameA knows; Windows resolves ".." by the name, as the user reads it.
+std::string AbsoluteFolder(const std::string& folder, const std::string&) {
+  const DWORD size = ::GetFullPathNameA(folder.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return folder;
+  std::string absolute(size, '\0');
+  const DWORD length = ::GetFullPathNameA(folder.c_str(), size, absolute.data(), nullptr);
+  if (length == 0 || length >= size) return folder;
+  absolute.resize(length);
+  return absolute;
+}
+
+Backslash PathBackslash() { return Backslash::Separator; }
+
+const char* BackupRootHelp() { return "C:\\!pagescour\\"; }
+
+const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器"; }
+
+// Rewriting the progress line takes the console's terminal sequences, which a console
+// without them (before Windows 10) would print as they are: no progress line there.
+bool ProgressTerminal() {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(ErrorConsole(), &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         ::SetConsoleMode(ErrorConsole(), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
+}
+
+std::size_t TerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (!::GetConsoleScreenBufferInfo(ErrorConsole(), &information)) return 80;
+  const int columns = information.srWindow.Right - information.srWindow.Left + 1;
+  return columns > 0 ? static_cast<std::size_t>(columns) : 80;
+}
+
+std::size_t Columns(std::string_view text) { return text.size(); }
+
+std::string Tail(const std::string& path, std::size_t columns) {
+  if (path.size() <= columns) return path;
+  if (columns < 4) return {};
+  // Only a pass from the start tells lead bytes from trail bytes.
+  const std::size_t earliest = path.size() - (columns - 3);
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    if (at >= earliest) return "..." + path.substr(at);
+    if (::IsDBCSLeadByte(static_cast<BYTE>(path[at])) && at + 1 < path.size()) ++at;
+  }
+  return "...";
+}
+
+}  // namespace pagescour::cli
