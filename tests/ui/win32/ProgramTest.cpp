@@ -26,19 +26,20 @@ struct Found {
   HWND window = nullptr;
 };
 
+// Window callbacks are stdcall functions on i686, which lambdas do not convert to.
+BOOL CALLBACK FindProgramWindow(HWND window, LPARAM state) {
+  auto* found = reinterpret_cast<Found*>(state);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner != found->processId || !::IsWindowVisible(window)) return TRUE;
+  if (ClassOf(window) != "PagescourContainer") return TRUE;
+  found->window = window;
+  return FALSE;
+}
+
 HWND MainWindowOf(DWORD processId) {
   Found found{processId};
-  ::EnumWindows(
-      [](HWND window, LPARAM state) -> BOOL {
-        auto* found = reinterpret_cast<Found*>(state);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != found->processId || !::IsWindowVisible(window)) return TRUE;
-        if (ClassOf(window) != "PagescourContainer") return TRUE;
-        found->window = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
   return found.window;
 }
 
@@ -48,16 +49,15 @@ struct ChildControl {
   bool enabled;
 };
 
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<ChildControl>*>(list)->push_back(
+      {ClassOf(child), TextOf(child), ::IsWindowEnabled(child) != FALSE});
+  return TRUE;
+}
+
 std::vector<ChildControl> ChildrenOf(HWND window) {
   std::vector<ChildControl> children;
-  ::EnumChildWindows(
-      window,
-      [](HWND child, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<ChildControl>*>(list)->push_back(
-            {ClassOf(child), TextOf(child), ::IsWindowEnabled(child) != FALSE});
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  ::EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
   return children;
 }
 

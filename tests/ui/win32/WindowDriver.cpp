@@ -40,34 +40,38 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
-HWND OpenDialog() {
-  HWND found = nullptr;
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND window, LPARAM result) -> BOOL {
-        if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) return TRUE;
-        *reinterpret_cast<HWND*>(result) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+namespace {
+
+// Window callbacks are stdcall functions on i686, which lambdas do not convert to.
+BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM result) {
+  if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
 }
 
-namespace {
 std::function<void(HWND)> pendingAnswer;
+
+void CALLBACK AnswerWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = OpenDialog();
+  if (!dialog || !pendingAnswer) return;
+  ::KillTimer(nullptr, timer);
+  std::function<void(HWND)> answer = std::move(pendingAnswer);
+  pendingAnswer = nullptr;
+  answer(dialog);
+}
+
 }  // namespace
+
+HWND OpenDialog() {
+  HWND found = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 void AnswerDialog(std::function<void(HWND dialog)> answer) {
   pendingAnswer = std::move(answer);
   // A thread timer: the dialog's modal loop dispatches it.
-  ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = OpenDialog();
-    if (!dialog || !pendingAnswer) return;
-    ::KillTimer(nullptr, timer);
-    std::function<void(HWND)> answer = std::move(pendingAnswer);
-    pendingAnswer = nullptr;
-    answer(dialog);
-  });
+  ::SetTimer(nullptr, 0, 50, AnswerWhenShown);
 }
 
 Win32Window::Win32Window() {
