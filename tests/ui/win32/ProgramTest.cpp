@@ -2,7 +2,10 @@
 // and the close box ends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tests/ui/win32/WindowDriver.h"
 
@@ -109,6 +112,41 @@ TEST(Program, StartsIntoItsIdleWindowAndClosesEachTimeWithANewCaption) {
   const std::string first = StartCheckAndClose();
   const std::string second = StartCheckAndClose();
   EXPECT_NE(first, second);
+}
+
+std::string VersionValue(const std::vector<char>& record, const std::string& name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::string path = "\\StringFileInfo\\080403a8\\" + name;
+  if (!::VerQueryValueA(record.data(), path.c_str(), &value, &length) || length == 0) return {};
+  return std::string(static_cast<const char*>(value), length - 1);  // without its terminator
+}
+
+// The version record is Chinese (PRC) in code page 936; the program carries its banner
+// bitmap and its icon.
+TEST(Program, CarriesItsVersionRecordBannerAndIcon) {
+  const std::string program = ProgramPath();
+  DWORD ignored = 0;
+  std::vector<char> record(::GetFileVersionInfoSizeA(program.c_str(), &ignored));
+  ASSERT_FALSE(record.empty()) << program;
+  ASSERT_TRUE(::GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(record.size()),
+                                    record.data()));
+  EXPECT_EQ(VersionValue(record, "FileDescription"), "网页附加代码清除工具");
+  EXPECT_EQ(VersionValue(record, "FileVersion"), "1.1.2.0");
+  EXPECT_EQ(VersionValue(record, "ProductVersion"), "1.1.2.0");
+  WORD* translation = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueA(record.data(), "\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
+  ASSERT_GE(length, 4u);
+  EXPECT_EQ(translation[0], 0x0804);
+  EXPECT_EQ(translation[1], 936);
+
+  HMODULE image = ::LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  EXPECT_NE(::FindResourceA(image, "BMP1", MAKEINTRESOURCEA(2)), nullptr) << "RT_BITMAP";
+  EXPECT_NE(::FindResourceA(image, "MAINICON", MAKEINTRESOURCEA(14)), nullptr) << "RT_GROUP_ICON";
+  ::FreeLibrary(image);
 }
 
 }  // namespace
