@@ -15,13 +15,12 @@ HBRUSH FaceBrush(HDC dc, COLORREF text) {
 }  // namespace
 
 Win32PanelPeer::Win32PanelPeer(Win32Toolkit& toolkit, Panel& panel)
-    : Win32Peer(toolkit,
-                CreateContainerWindow({.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                                       .extendedStyle = WS_EX_CONTROLPARENT,
-                                       .bounds = toolkit.Scaled(panel.GetBounds()),
-                                       .parent = WindowOf(*panel.Parent()),
-                                       .id = toolkit.NextControlId(),
-                                       .text = panel.Caption()})) {
+    : Win32Peer(toolkit, CreateContainerWindow({.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                                                .extendedStyle = WS_EX_CONTROLPARENT,
+                                                .bounds = toolkit.Scaled(panel.GetBounds()),
+                                                .parent = WindowOf(*panel.Parent()),
+                                                .id = toolkit.NextControlId(),
+                                                .text = panel.Caption()})) {
   handler_ = [this](UINT message, WPARAM wParam, LPARAM lParam) {
     return Handle(message, wParam, lParam);
   };
@@ -45,9 +44,7 @@ Win32ImagePeer::Win32ImagePeer(Win32Toolkit& toolkit, Image& image)
                                              SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL)),
       image_(image) {}
 
-Win32ImagePeer::~Win32ImagePeer() {
-  ::SendMessageA(Handle(), STM_SETIMAGE, IMAGE_BITMAP, 0);
-}
+Win32ImagePeer::~Win32ImagePeer() { ::SendMessageA(Handle(), STM_SETIMAGE, IMAGE_BITMAP, 0); }
 
 bool Win32ImagePeer::LoadBitmapResource(const std::string& name) {
   UniqueBitmap bitmap(::LoadBitmapA(::GetModuleHandleA(nullptr), name.c_str()));
@@ -117,9 +114,9 @@ void Win32CheckBoxPeer::Commanded(WORD code) {
 HBRUSH Win32CheckBoxPeer::Coloured(HDC dc) { return FaceBrush(dc, TextColour()); }
 
 Win32EditPeer::Win32EditPeer(Win32Toolkit& toolkit, Edit& edit)
-    : Win32Peer(toolkit, CreateControlWindow(toolkit, edit, "EDIT",
-                                             ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
-                                             WS_EX_CLIENTEDGE, edit.Text())),
+    : Win32Peer(toolkit,
+                CreateControlWindow(toolkit, edit, "EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
+                                    WS_EX_CLIENTEDGE, edit.Text())),
       edit_(edit) {
   // An injected script can be long; 0 lifts the limit to the most a single-line box takes.
   ::SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);

@@ -18,8 +18,8 @@ class Win32FormPeer final : public Win32Peer<FormPeer> {
   void SetTabOrder(const std::vector<Control*>& order) override;
 
   // The window styles and the frame around the client area.
-  static constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                                 WS_CLIPCHILDREN;
+  static constexpr DWORD Style =
+      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   static constexpr DWORD ExtendedStyle = WS_EX_CONTROLPARENT;
 
  private:

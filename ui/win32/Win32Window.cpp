@@ -71,11 +71,11 @@ void RegisterContainerClass() {
 UniqueWindow CreateWithClass(const char* className, const WindowSpec& spec) {
   const RECT& r = spec.bounds;
   const bool child = (spec.style & WS_CHILD) != 0;
-  HWND window = ::CreateWindowExA(
-      spec.extendedStyle, className, spec.text.c_str(), spec.style, r.left, r.top,
-      r.right - r.left, r.bottom - r.top, spec.parent,
-      child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)) : nullptr,
-      ::GetModuleHandleA(nullptr), nullptr);
+  HWND window =
+      ::CreateWindowExA(spec.extendedStyle, className, spec.text.c_str(), spec.style, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, spec.parent,
+                        child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)) : nullptr,
+                        ::GetModuleHandleA(nullptr), nullptr);
   return UniqueWindow(window);
 }
 

@@ -11,6 +11,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// The common controls' header needs the types of windows.h before it.
 #include <commctrl.h>
 
 #include <functional>
@@ -58,7 +59,7 @@ struct WindowSpec {
   DWORD extendedStyle = 0;
   RECT bounds{};  // the whole window, in the parent's client coordinates or the screen's
   HWND parent = nullptr;
-  int id = 0;     // child windows only
+  int id = 0;  // child windows only
   std::string text;
 };
 

@@ -69,7 +69,9 @@ std::string StartCheckAndClose() {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  std::string commandLine = "\"" + ProgramPath() + "\"";
+  // Built by appends: GCC 12 warns falsely (-Wrestrict) of a quote + string + quote.
+  std::string commandLine(1, '"');
+  commandLine.append(ProgramPath()).push_back('"');
   if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
     ADD_FAILURE() << "cannot start " << ProgramPath() << ": error " << ::GetLastError();
@@ -129,8 +131,8 @@ TEST(Program, CarriesItsVersionRecordBannerAndIcon) {
   DWORD ignored = 0;
   std::vector<char> record(::GetFileVersionInfoSizeA(program.c_str(), &ignored));
   ASSERT_FALSE(record.empty()) << program;
-  ASSERT_TRUE(::GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(record.size()),
-                                    record.data()));
+  ASSERT_TRUE(
+      ::GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(record.size()), record.data()));
   EXPECT_EQ(VersionValue(record, "FileDescription"), "网页附加代码清除工具");
   EXPECT_EQ(VersionValue(record, "FileVersion"), "1.1.2.0");
   EXPECT_EQ(VersionValue(record, "ProductVersion"), "1.1.2.0");

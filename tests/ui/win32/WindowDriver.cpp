@@ -11,7 +11,8 @@ bool PumpUntil(const std::function<bool()>& done, unsigned limitMilliseconds) {
     if (done()) return true;
     const ULONGLONG now = ::GetTickCount64();
     if (now >= deadline) return false;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
                                 QS_ALLINPUT);
   }
 }

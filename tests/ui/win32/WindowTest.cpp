@@ -140,9 +140,9 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   ASSERT_TRUE(pagescour::testing::WriteFile(site / "clean.html", "<p>fine</p>"));
   ASSERT_TRUE(pagescour::testing::WriteFile(site / "sub\\c.php", code + "<?php ?>"));
   ASSERT_TRUE(pagescour::testing::WriteFile(site / "held.js", code + ";"));
-  const HANDLE holder = ::CreateFileA((site / "held.js").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+  const HANDLE holder =
+      ::CreateFileA((site / "held.js").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
   Win32Window window;
@@ -161,9 +161,9 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   ::CloseHandle(holder);
   ASSERT_TRUE(idle);
 
-  EXPECT_EQ(window.SortedRows(), (std::vector<std::string>{site / "a.htm|清除成功",
-                                                           site / "held.js|清除失败",
-                                                           site / "sub\\c.php|清除成功"}));
+  EXPECT_EQ(window.SortedRows(),
+            (std::vector<std::string>{site / "a.htm|清除成功", site / "held.js|清除失败",
+                                      site / "sub\\c.php|清除成功"}));
   EXPECT_EQ(window.PanelText(1), "感染：3 清除：2 失败：1");
   EXPECT_EQ(window.PanelText(0), "空闲");
   EXPECT_EQ(window.Hint(), "status:idle");
@@ -175,8 +175,8 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   EXPECT_EQ(pagescour::testing::ReadFile(site / "held.js"), code + ";");
 
   // The backup of a.htm, under C:\!pagescour\ + the drive letter + its folder.
-  const std::string backupFolder = "C:\\!pagescour\\" + site.Path().substr(0, 1) +
-                                   site.Path().substr(2);
+  const std::string backupFolder =
+      "C:\\!pagescour\\" + site.Path().substr(0, 1) + site.Path().substr(2);
   EXPECT_EQ(pagescour::testing::ReadFile(backupFolder + "\\a.htm.rename"), "<p>" + code + "</p>");
   pagescour::testing::RemoveTree(backupFolder);
 
