@@ -11,6 +11,7 @@
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/QuietHost.h"
 
 namespace pagescour {
 namespace {
@@ -33,17 +34,6 @@ const Operation AllOperations[] = {
     Operation::CreateFolder, Operation::FlushFolder,
 };
 
-class NoBackupHost : public ScanHost {
- public:
-  explicit NoBackupHost(bool backup) : backup_(backup) {}
-  void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
-  bool BackupWanted() override { return backup_; }
-
- private:
-  bool backup_;
-};
-
 // Small pieces, so reads and writes happen several times per file.
 class RepairFaults : public ::testing::Test {
  protected:
@@ -63,7 +53,7 @@ class RepairFaults : public ::testing::Test {
     WriteFile(site / "a.htm", Original);
     FaultyFileSystem counting;
     fs::ScopedFileSystem scope(counting);
-    NoBackupHost host(backup);
+    testing::QuietHost host(backup);
     EXPECT_TRUE(CleanFile(host, site / "a.htm"));
     std::map<Operation, int> calls;
     for (Operation operation : AllOperations) calls[operation] = counting.Calls(operation);
@@ -91,7 +81,7 @@ TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
       FaultyFileSystem faulty;
       faulty.FailCall(operation, call);
       fs::ScopedFileSystem scope(faulty);
-      NoBackupHost host(false);
+      testing::QuietHost host(false);
       const bool cleaned = CleanFile(host, path);
 
       const std::string where = std::string(testing::NameOf(operation)) + " #" +
@@ -118,7 +108,7 @@ TEST_F(RepairFaults, FailedBackupStepsNeverStopTheRepairNorLeavePartialCopies) {
       FaultyFileSystem faulty;
       faulty.FailCall(operation, call);
       fs::ScopedFileSystem scope(faulty);
-      NoBackupHost host(true);
+      testing::QuietHost host(true);
       const std::string where = std::string(testing::NameOf(operation)) + " #" +
                                 std::to_string(call);
 
@@ -141,7 +131,7 @@ TEST_F(RepairFaults, BackupThatCannotBeMadeIsSilent) {
   WriteFile(path, Original);
   // A file where the backup tree's folder should be.
   WriteFile(home / "!pagescour", "in the way");
-  NoBackupHost host(true);
+  testing::QuietHost host(true);
   EXPECT_TRUE(CleanFile(host, path));
   EXPECT_EQ(ReadFile(path), Cleaned);
   EXPECT_EQ(ReadFile(home / "!pagescour"), "in the way");

@@ -10,6 +10,7 @@
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/QuietHost.h"
 
 namespace pagescour {
 namespace {
@@ -21,21 +22,6 @@ using testing::WriteFile;
 
 const std::string Code = "<script src=http://bad.example/x.js></script>";
 
-class RecordingHost : public ScanHost {
- public:
-  explicit RecordingHost(bool backup = false) : backup_(backup) {}
-  void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
-  bool BackupWanted() override {
-    ++backupQuestions;
-    return backup_;
-  }
-  int backupQuestions = 0;
-
- private:
-  bool backup_;
-};
-
 class Repair : public ::testing::Test {
  protected:
   void SetUp() override { TheScanState().CodeToRemove = Code; }
@@ -44,7 +30,7 @@ class Repair : public ::testing::Test {
   TempFolder site;
   TempFolder home;
   testing::ScopedHome scopedHome{home.Path()};
-  RecordingHost host;
+  testing::QuietHost host;
 };
 
 struct CleanCase {
@@ -114,7 +100,7 @@ TEST_F(Repair, ExistingTempVirIsNeverTouched) {
 }
 
 TEST_F(Repair, BackupKeepsTheFirstOriginalWithModeAndTime) {
-  RecordingHost backupHost(true);
+  testing::QuietHost backupHost(true);
   const std::string path = site / "sub/a.htm";
   const std::string original = "<p>" + Code + Code;
   WriteFile(path, original);

@@ -17,6 +17,7 @@
 #include "tests/reliability/CliRun.h"
 #include "tests/reliability/WatchedFileSystem.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/QuietHost.h"
 
 namespace pagescour {
 namespace {
@@ -29,13 +30,6 @@ using testing::WriteFile;
 const std::string Code = "<script src=http://bad.example/x.js></script>";
 const std::string Infected = "<html>" + Code + "<body></body></html>";
 const std::string Cleaned = "<html><body></body></html>";
-
-class NoDisplay : public ScanHost {
- public:
-  void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
-  bool BackupWanted() override { return false; }
-};
 
 void Append(const std::string& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -82,7 +76,7 @@ class ConcurrentWriter : public ::testing::Test {
   void TearDown() override { TheScanState().CodeToRemove.clear(); }
 
   TempFolder site;
-  NoDisplay host;
+  testing::QuietHost host;
   testing::WatchedFileSystem fileSystem;
   fs::ScopedFileSystem scope{fileSystem};
   std::string page = site / "a.htm";

@@ -7,6 +7,7 @@
 
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/QuietHost.h"
 #include "workers/ScanWorkers.h"
 
 namespace pagescour {
@@ -40,13 +41,6 @@ class LaterDisplay : public DisplayThread {
   std::vector<std::function<void()>> calls_;
 };
 
-class SilentHost : public ScanHost {
- public:
-  void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
-  bool BackupWanted() override { return false; }
-};
-
 TEST(Win32FullDiskScan, WalksKindsTwoThreeAndFourInLetterOrder) {
   // "A2 C3 ..." from the test script: each drive letter with the kind it gave the prefix.
   const char* drives = std::getenv("PAGESCOUR_TEST_DRIVES");
@@ -61,7 +55,7 @@ TEST(Win32FullDiskScan, WalksKindsTwoThreeAndFourInLetterOrder) {
 
   RootRecorder fileSystem;
   fs::ScopedFileSystem scope(fileSystem);
-  SilentHost host;
+  testing::QuietHost host;
   LaterDisplay display;
   bool completed = false;
   TheScanState().ScanActive = true;

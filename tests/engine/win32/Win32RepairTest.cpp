@@ -7,6 +7,7 @@
 #include "engine/state/ScanState.h"
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/QuietHost.h"
 
 namespace pagescour {
 namespace {
@@ -22,24 +23,13 @@ const std::string Code = "<script src=http://bad.example/x.js></script>";
 // The bits a copy can carry; the system may add others of its own (archive, indexing).
 constexpr DWORD KeptBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-class Host : public ScanHost {
- public:
-  explicit Host(bool backup) : backup_(backup) {}
-  void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
-  bool BackupWanted() override { return backup_; }
-
- private:
-  bool backup_;
-};
-
 class Win32Repair : public ::testing::Test {
  protected:
   void SetUp() override { TheScanState().CodeToRemove = Code; }
   void TearDown() override { TheScanState().CodeToRemove.clear(); }
 
   TempFolder site;
-  Host host{false};
+  testing::QuietHost host{false};
 };
 
 TEST_F(Win32Repair, AttributeWordSurvivesTheRepair) {
@@ -186,7 +176,7 @@ class Win32Backup : public Win32Repair {
     }
     Win32Repair::TearDown();
   }
-  Host backupHost{true};
+  testing::QuietHost backupHost{true};
 };
 
 TEST_F(Win32Backup, CopiesIntoTheTreeOnDriveCWithWordAndTime) {
