@@ -1,22 +1,3 @@
-# Cross build for Windows (i686) with Debian's mingw-w64. The posix thread model gives
-# std::thread; its runtime is linked in, so the programs run without mingw DLLs beside them.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for Windows (i686) with Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(mingw_prefix i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
-set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-
-# GoogleTest is built from Debian's source package inside the tree; nothing for Windows is
-# installed to find.
-set(CMAKE_PROJECT_pagescour_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-googletest.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
