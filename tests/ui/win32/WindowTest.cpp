@@ -57,6 +57,19 @@ TEST(Win32Window, StartUpWindowAndFrame) {
   EXPECT_EQ(::GetParent(Win32Window::Of(form.ListView1)), Win32Window::Of(form.Panel1));
   EXPECT_EQ(::GetFocus(), Win32Window::Of(form.ListView1))
       << "focus starts at the first control that takes it";
+
+  // With a code typed both buttons take the focus too. Tab, as the program's loop hands it to
+  // the dialog manager, goes through them all in tab order, into the panel and round again.
+  Win32Window::Type(Win32Window::Of(form.Edit1), "x");
+  const std::vector<HWND> tabStops{Win32Window::Of(form.Button3), Win32Window::Of(form.ListView1),
+                                   Win32Window::Of(form.Button1), Win32Window::Of(form.Edit1),
+                                   Win32Window::Of(form.CheckBox1)};
+  for (std::size_t stop = 0; stop < tabStops.size(); ++stop) {
+    ::SetFocus(tabStops[stop]);
+    MSG tab{tabStops[stop], WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(::IsDialogMessageA(frame, &tab));
+    EXPECT_EQ(::GetFocus(), tabStops[(stop + 1) % tabStops.size()]) << stop;
+  }
 }
 
 TEST(Win32Window, StartUpControls) {
