@@ -2,6 +2,7 @@
 // folder driven by messages to its controls, the close box and the banner.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "tests/engine/win32/Win32Fixture.h"
@@ -139,6 +140,27 @@ TEST(Win32Window, StartUpResultList) {
     EXPECT_EQ(column.cx, window.Scaled(columns[index].width));
   }
   EXPECT_EQ(::SendMessageA(list, LVM_GETTEXTCOLOR, 0, 0), RGB(0, 0, 0x80)) << "navy";
+}
+
+// A single-line box: a pasted code is cut at its first line break, and the box reports the
+// pasted text as the user's.
+TEST(Win32Window, CodeBoxTakesOneLine) {
+  Win32Window window;
+  HWND edit = Win32Window::Of(window.form->Edit1);
+  const std::string pasted = "<script>\r\nsecond line\r\nthird";
+  ASSERT_TRUE(::OpenClipboard(window.Window()));
+  ::EmptyClipboard();
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(::GlobalLock(memory), pasted.c_str(), pasted.size() + 1);
+  ::GlobalUnlock(memory);
+  EXPECT_NE(::SetClipboardData(CF_TEXT, memory), nullptr);
+  ::CloseClipboard();
+
+  ::SendMessageA(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(TextOf(edit), "<script>");
+  EXPECT_EQ(window.form->Edit1.Text(), "<script>");
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(window.form->Button1)));
 }
 
 // A folder of pages, one of them held open by another writer so that its repair fails; the
