@@ -4,13 +4,7 @@
 // form and its panels, and the way a child control's notifications reach its peer. Texts are
 // narrow strings in the ANSI code page and go to the "A" entry points unchanged.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "engine/fs/win32/WindowsHeaders.h"
 // The common controls' header needs the types of windows.h before it.
 #include <commctrl.h>
 

@@ -2,10 +2,7 @@
 // thread of its own.
 #include "app/cli/Interrupt.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "engine/fs/win32/WindowsHeaders.h"
 
 #include <csignal>
 

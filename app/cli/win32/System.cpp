@@ -2,13 +2,7 @@
 // in the ANSI code page, where a double-byte character takes two columns, as many as bytes.
 #include "app/cli/System.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "engine/fs/win32/WindowsHeaders.h"
 
 #include <vector>
 

@@ -7,15 +7,7 @@
 
 #include "engine/fs/FileSystem.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// winbase.h maps ReplaceFile to ReplaceFileA, which would rename our interface's method.
-#undef ReplaceFile
+#include "engine/fs/win32/WindowsHeaders.h"
 
 namespace pagescour::fs::win32 {
 

@@ -3,14 +3,7 @@
 // Helpers for the Windows tests, over the same ANSI API as the backend: one fresh folder per
 // test under the system's temporary folder, one-line writers and readers, attribute words.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef ReplaceFile
+#include "engine/fs/win32/WindowsHeaders.h"
 
 #include <atomic>
 #include <cstdlib>
