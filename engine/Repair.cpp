@@ -18,28 +18,15 @@ std::string TemporaryName(const std::string& stem, const std::string& extension,
   return stem + "." + std::to_string(attempt) + extension;
 }
 
-// Copies count bytes (or, with count npos, everything to the end) from the file's current
-// position.
-bool CopyBytes(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t count) {
+// Reads count bytes from the file's current position and writes them to "to", or drops
+// them when there is no "to".
+bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count) {
   const std::size_t piece = ReadPieceSize();
   std::vector<char>& buffer = PieceBuffer(piece);
   while (count > 0) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count));
-    const std::int64_t got = ReadFully(from, buffer.data(), wanted);
-    if (got < 0 || static_cast<std::size_t>(got) != wanted) return false;
-    if (!to.Write(buffer.data(), wanted)) return false;
-    count -= wanted;
-  }
-  return true;
-}
-
-// Reads and drops count bytes.
-bool SkipBytes(fs::ReadableFile& from, std::uint64_t count) {
-  std::vector<char>& buffer = PieceBuffer(std::min<std::uint64_t>(count, ReadPieceSize()));
-  while (count > 0) {
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count));
     if (ReadFully(from, buffer.data(), wanted) != static_cast<std::int64_t>(wanted)) return false;
+    if (to != nullptr && !to->Write(buffer.data(), wanted)) return false;
     count -= wanted;
   }
   return true;
@@ -50,8 +37,8 @@ bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t cut
                  std::uint64_t cutLength) {
   const std::uint64_t size = from.Info().identity.size;
   if (cutStart + cutLength > size || !from.Rewind()) return false;
-  return CopyBytes(from, to, cutStart) && SkipBytes(from, cutLength) &&
-         CopyBytes(from, to, size - cutStart - cutLength);
+  return CopyBytes(from, &to, cutStart) && CopyBytes(from, nullptr, cutLength) &&
+         CopyBytes(from, &to, size - cutStart - cutLength);
 }
 
 // The levels of a folder path from the deepest up, each cut at a separator by the path
@@ -118,6 +105,12 @@ bool TemporaryFile::FlushAndClose() {
   return flushed && closed;
 }
 
+// The file already lacks the code, or the backup is complete: a folder that cannot be flushed
+// does not undo that.
+void TemporaryFile::FlushFolderOf(const std::string& path) {
+  fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(path)));
+}
+
 bool TemporaryFile::IsUnchangedOriginal(const std::string& path, const fs::ReadableFile& reader) {
   const std::optional<fs::FileInfo> current = fileSystem_.Query(path);
   return current && current->identity == reader.Info().identity && !reader.WriterCameIn();
@@ -129,8 +122,7 @@ bool TemporaryFile::CommitOver(const std::string& target, fs::ReadableFile& read
   if (fileSystem_.ExchangeFiles(path_, target)) return SettleExchange(target, reader);
   if (!fileSystem_.ReplaceFile(path_, target, reader)) return false;
   settled_ = true;
-  // The file already lacks the code; a folder that cannot be flushed does not undo that.
-  fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(target)));
+  FlushFolderOf(target);
   return true;
 }
 
@@ -141,7 +133,7 @@ bool TemporaryFile::SettleExchange(const std::string& target, const fs::Readable
   if (IsUnchangedOriginal(path_, reader)) {
     // Should the removal fail, the original stays beside its cleaned self, which is no loss.
     fileSystem_.RemoveFile(path_);
-    fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(target)));
+    FlushFolderOf(target);
     return true;
   }
   // Back: the changed original to its name, the cleaned copy to the temporary one. Should
@@ -154,7 +146,7 @@ bool TemporaryFile::CommitAs(const std::string& finalPath) {
   if (settled_ || !FlushAndClose()) return false;
   if (!fileSystem_.MoveNoReplace(path_, finalPath)) return false;
   settled_ = true;
-  fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(finalPath)));
+  FlushFolderOf(finalPath);
   return true;
 }
 
@@ -207,7 +199,7 @@ void BackupFile(const std::string& path) {
         fileSystem, folder, std::string(rules.NamePart(backupPath)), ".part");
     if (!temp) return;
     const fs::FileInfo& original = file->Info();
-    if (!CopyBytes(*file, temp->File(), original.identity.size) ||
+    if (!CopyBytes(*file, &temp->File(), original.identity.size) ||
         !temp->File().KeepAttributesOf(original, fs::Ownership::Mine) ||
         !temp->File().SetModifiedTime(original.identity.modifiedNanoseconds)) {
       return;

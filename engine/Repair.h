@@ -42,6 +42,7 @@ class TemporaryFile {
   TemporaryFile(fs::FileSystem& fileSystem, std::string path,
                 std::unique_ptr<fs::WritableFile> file);
   bool FlushAndClose();
+  void FlushFolderOf(const std::string& path);
   bool IsUnchangedOriginal(const std::string& path, const fs::ReadableFile& reader);
   bool SettleExchange(const std::string& target, const fs::ReadableFile& reader);
 
