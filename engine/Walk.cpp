@@ -82,6 +82,8 @@ class Walker {
         backupRoot_(fileSystem_.BackupRoot()) {}
 
   void Walk(const std::string& folder) {
+    const std::unique_ptr<fs::Confinement> confinement = fileSystem_.ConfineTo(folder);
+    if (!confinement) return;
     if (!Enter(fileSystem_.Rules().WithTrailingSeparator(folder), std::string(), 0)) return;
     while (!levels_.empty()) Step();
   }

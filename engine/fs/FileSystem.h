@@ -130,6 +130,12 @@ class WritableFile {
   virtual bool Close() = 0;
 };
 
+// Held while a walk runs; see FileSystem::ConfineTo.
+class Confinement {
+ public:
+  virtual ~Confinement() = default;
+};
+
 // Every operation the engine needs from the system. Each reports failure by its result;
 // none throws. Tests wrap a backend to inject failures.
 class FileSystem {
@@ -161,6 +167,14 @@ class FileSystem {
   virtual bool CreateFolder(const std::string& path) = 0;
   // Makes the folder's entries (a rename, a new file) durable.
   virtual bool FlushFolder(const std::string& folder) = 0;
+
+  // Until the result is gone, this thread reaches every path beneath folder (the backup tree
+  // aside) from the folder itself through no link, so a folder of the tree swapped for a link
+  // mid-walk leads nowhere instead of out of the tree. nullptr when the folder cannot be
+  // opened. Where the system cannot resolve a path that way, paths are used as given.
+  virtual std::unique_ptr<Confinement> ConfineTo(const std::string&) {
+    return std::make_unique<Confinement>();
+  }
 
   // Root of the backup tree, ending in a separator.
   virtual std::string BackupRoot() = 0;

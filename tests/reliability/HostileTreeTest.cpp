@@ -13,8 +13,11 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <utility>
+#include <set>
 
 #include "engine/Walk.h"
 #include "engine/state/ScanState.h"
@@ -141,10 +144,11 @@ std::string ReadAt(int folder, const char* name) {
 }
 
 TEST_F(HostileTree, ATreeDeeperThanThePathLimitIsTreatedAsFarAsItsPathsFit) {
-  // Levels of 200-byte names under a pad sized so that the page of level 19 has a path of
-  // 4094 bytes: it fits, its temp.vir beside it (three bytes more) does not.
-  constexpr int Levels = 22, LastFitting = 19;
-  const std::size_t pad = 4094 - 6 - LastFitting * 201 - 1 - root.Path().size();
+  // The system's path limit applies to the path below the folder the scan was given. Levels
+  // of 200-byte names under a pad sized so that the page of level 20 lies 4094 bytes below
+  // it: that path fits, its temp.vir beside it (three bytes more) does not.
+  constexpr int Levels = 22, LastFitting = 20;
+  const std::size_t pad = 4094 - 6 - LastFitting * 201;
   ASSERT_TRUE(pad >= 1 && pad <= NAME_MAX) << pad;
   std::vector<std::string> names{std::string(pad, 'p')};
   for (int level = 1; level <= Levels; ++level) {
@@ -264,6 +268,61 @@ TEST_F(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
   EXPECT_EQ(results, (Events{"kept.htm cleaned", "late.htm failed ", "swapped.htm failed "}));
   EXPECT_EQ(ReadFile(Path("kept.htm")), Cleaned);
   EXPECT_EQ(testing::NamesIn(root.Path()), (std::set<std::string>{"kept.htm", "swapped.htm"}));
+}
+
+// Someone who may write in the tree renames a folder the walk is inside and leaves a link to
+// a look-alike folder elsewhere in its place, just before a page in it is read or repaired.
+// The walk goes on with the folder it listed, but no path through the link reaches anything.
+TEST_F(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
+  enum class Moment { BeforeTheRead, BeforeTheRepair };
+  const std::vector<std::string> pages = {"b/x.htm", "b/c/y.htm", "z.htm"};
+  for (const Moment moment : {Moment::BeforeTheRead, Moment::BeforeTheRepair}) {
+    const bool beforeRepair = moment == Moment::BeforeTheRepair;
+    SCOPED_TRACE(beforeRepair ? "before the repair" : "before the read");
+    TempFolder tree, lookAlike;
+    for (const std::string& page : pages) {
+      WriteFile(tree / ("a/" + page), Infected);
+      WriteFile(lookAlike / page, Infected);
+    }
+    struct Swapper : WalkRecorder {
+      using WalkRecorder::WalkRecorder;
+      std::function<void()> swap;
+      void ShowScanning(const std::string& path) override {
+        WalkRecorder::ShowScanning(path);
+        if (!beforeRepair && path.find("/a/") != std::string::npos) Swap();
+      }
+      bool BackupWanted() override {
+        if (beforeRepair) Swap();
+        return true;
+      }
+      void Swap() {
+        if (auto once = std::exchange(swap, nullptr)) once();
+      }
+      bool beforeRepair = false;
+    } swapper(tree.Path());
+    swapper.beforeRepair = beforeRepair;
+    swapper.swap = [&] {
+      std::filesystem::rename(tree / "a", tree / "a.moved");
+      std::filesystem::create_directory_symlink(lookAlike.Path(), tree / "a");
+    };
+    TheScanState().ResetCounts();
+    ScanFolder(swapper, tree.Path());
+
+    ASSERT_EQ(swapper.swap, nullptr) << "the swap never happened";
+    // The page whose repair was under way when its folder went fails; no other is found.
+    EXPECT_EQ(TheScanState().InfectedCount, beforeRepair ? 1 : 0);
+    EXPECT_EQ(TheScanState().FailedCount, beforeRepair ? 1 : 0);
+    std::set<std::string> lookAlikeFiles;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(lookAlike.Path())) {
+      if (!entry.is_regular_file()) continue;
+      lookAlikeFiles.insert(entry.path().lexically_relative(lookAlike.Path()).string());
+      EXPECT_EQ(ReadFile(entry.path().string()), Infected) << entry.path();
+    }
+    EXPECT_EQ(lookAlikeFiles, std::set<std::string>(pages.begin(), pages.end()));
+    for (const std::string& page : pages) {
+      EXPECT_EQ(ReadFile(tree / ("a.moved/" + page)), Infected) << page;
+    }
+  }
 }
 
 }  // namespace

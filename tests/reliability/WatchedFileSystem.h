@@ -62,6 +62,9 @@ class WatchedFileSystem final : public fs::FileSystem {
   bool RemoveFile(const std::string& path) override { return system_.RemoveFile(path); }
   bool CreateFolder(const std::string& path) override { return system_.CreateFolder(path); }
   bool FlushFolder(const std::string& folder) override { return system_.FlushFolder(folder); }
+  std::unique_ptr<fs::Confinement> ConfineTo(const std::string& folder) override {
+    return system_.ConfineTo(folder);
+  }
   std::string BackupRoot() override { return system_.BackupRoot(); }
   std::vector<fs::Drive> Drives() override { return system_.Drives(); }
 

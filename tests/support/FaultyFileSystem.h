@@ -77,6 +77,9 @@ class FaultyFileSystem : public fs::FileSystem {
   bool FlushFolder(const std::string& folder) override {
     return !Fails(Operation::FlushFolder) && inner_.FlushFolder(folder);
   }
+  std::unique_ptr<fs::Confinement> ConfineTo(const std::string& folder) override {
+    return inner_.ConfineTo(folder);
+  }
   std::string BackupRoot() override { return inner_.BackupRoot(); }
   std::vector<fs::Drive> Drives() override { return inner_.Drives(); }
 

@@ -13,36 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "engine/fs/FileSystem.h"
+#include "engine/fs/posix/Beneath.h"
+#include "engine/fs/posix/Descriptor.h"
 #include "engine/fs/posix/MountTable.h"
 
 namespace pagescour::fs {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  // Hands the descriptor to a new owner.
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  bool Reset() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool IsHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
@@ -235,6 +215,82 @@ class PosixWritableFile final : public WritableFile {
   Descriptor fd_;
 };
 
+// The folder a walk on this thread started in. Paths beneath it are reached from it through
+// no link, so a folder of the tree swapped for a link mid-walk leads nowhere rather than out of
+// the tree. The backup tree is ours and never walked: its paths are used as given.
+class PosixConfinement final : public Confinement {
+ public:
+  PosixConfinement(Descriptor root, std::string rootDir, std::string backupRoot)
+      : root_(std::move(root)),
+        rootDir_(std::move(rootDir)),
+        backupRoot_(std::move(backupRoot)),
+        previous_(current_) {
+    current_ = this;
+  }
+  ~PosixConfinement() override { current_ = previous_; }
+
+  static const PosixConfinement* OfThisThread() { return current_; }
+
+  int Root() const { return root_.Get(); }
+
+  // The path from the folder, or nothing when the path does not lie beneath it.
+  std::optional<std::string_view> Relative(std::string_view path) const {
+    if (!path.starts_with(rootDir_) || path.starts_with(backupRoot_)) return std::nullopt;
+    return path.substr(rootDir_.size());
+  }
+
+ private:
+  Descriptor root_;
+  std::string rootDir_;  // ends in a slash
+  std::string backupRoot_;
+  const PosixConfinement* previous_;
+  static thread_local const PosixConfinement* current_;
+};
+
+thread_local const PosixConfinement* PosixConfinement::current_ = nullptr;
+
+// Opens a path the way this thread must reach it.
+int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
+  if (const PosixConfinement* confinement = PosixConfinement::OfThisThread()) {
+    if (const auto relative = confinement->Relative(path)) {
+      return OpenBeneath(confinement->Root(), *relative, flags, mode);
+    }
+  }
+  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+
+// The folder that holds a path's final name, for the calls that take a folder and a name.
+class ParentAndName {
+ public:
+  explicit ParentAndName(const std::string& path) {
+    const PosixConfinement* confinement = PosixConfinement::OfThisThread();
+    const auto relative = confinement ? confinement->Relative(path) : std::nullopt;
+    if (!relative) {
+      name_ = path;
+      return;
+    }
+    std::string_view within = *relative;
+    while (within.ends_with('/')) within.remove_suffix(1);
+    const std::size_t slash = within.rfind('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : within.substr(0, slash + 1);
+    name_ = slash == std::string_view::npos ? within : within.substr(slash + 1);
+    if (name_.empty()) name_ = ".";
+    parent_ = Descriptor(OpenBeneath(confinement->Root(), folder, O_PATH | O_DIRECTORY));
+    at_ = parent_.Get();
+  }
+
+  // False when the folder could not be reached; the calls then fail as for a missing folder.
+  bool Valid() const { return at_ != -1; }
+  int At() const { return at_; }
+  const char* Name() const { return name_.c_str(); }
+
+ private:
+  Descriptor parent_;
+  int at_ = AT_FDCWD;
+  std::string name_;
+};
+
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
   if (const struct passwd* entry = ::getpwuid(::getuid()); entry != nullptr) {
@@ -249,7 +305,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
     // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) return nullptr;
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
@@ -265,14 +321,17 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::optional<FileInfo> Query(const std::string& path) override {
+    const ParentAndName place(path);
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    if (!place.Valid() || ::fstatat(place.At(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::nullopt;
+    }
     return InfoFromStat(status, NameOf(path));
   }
 
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
     // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for regular files.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Descriptor fd(OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.Valid()) return nullptr;
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
@@ -282,7 +341,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<WritableFile> CreateNew(const std::string& path) override {
     // Private until finished: the final mode is given just before the file is committed.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWritableFile>(fd);
   }
@@ -290,35 +349,50 @@ class PosixFileSystem final : public FileSystem {
   // The original stays open, and its lease holds writers back, until the rename is done.
   bool ReplaceFile(const std::string& temporary, const std::string& target,
                    ReadableFile&) override {
-    return ::rename(temporary.c_str(), target.c_str()) == 0;
+    return Rename(temporary, target, 0);
   }
 
   bool ExchangeFiles(const std::string& first, const std::string& second) override {
-    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+    return Rename(first, second, RENAME_EXCHANGE);
   }
 
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-      return true;
-    }
+    if (Rename(from, to, RENAME_NOREPLACE)) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: a hard link fails just the same when the name
     // is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
+    const ParentAndName source(from), target(to);
+    if (!source.Valid() || !target.Valid() ||
+        ::linkat(source.At(), source.Name(), target.At(), target.Name(), 0) != 0) {
+      return false;
+    }
+    ::unlinkat(source.At(), source.Name(), 0);
     return true;
   }
 
-  bool RemoveFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  bool RemoveFile(const std::string& path) override {
+    const ParentAndName place(path);
+    return place.Valid() && ::unlinkat(place.At(), place.Name(), 0) == 0;
+  }
 
   // Backups hold other people's pages, configuration with passwords among them: the backup
   // tree's folders are the owner's alone.
-  bool CreateFolder(const std::string& path) override { return ::mkdir(path.c_str(), 0700) == 0; }
+  bool CreateFolder(const std::string& path) override {
+    const ParentAndName place(path);
+    return place.Valid() && ::mkdirat(place.At(), place.Name(), 0700) == 0;
+  }
 
   bool FlushFolder(const std::string& folder) override {
-    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd(OpenPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY));
     return fd.Valid() && ::fsync(fd.Get()) == 0;
+  }
+
+  std::unique_ptr<Confinement> ConfineTo(const std::string& folder) override {
+    // The folder itself is reached as the user named it, links and all.
+    Descriptor root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.Valid()) return nullptr;
+    return std::make_unique<PosixConfinement>(std::move(root), rules_.WithTrailingSeparator(folder),
+                                              BackupRoot());
   }
 
   std::string BackupRoot() override { return HomeFolder() + "/!pagescour/"; }
@@ -326,6 +400,12 @@ class PosixFileSystem final : public FileSystem {
   std::vector<Drive> Drives() override { return MountedDrives(); }
 
  private:
+  static bool Rename(const std::string& from, const std::string& to, unsigned int flags) {
+    const ParentAndName source(from), target(to);
+    return source.Valid() && target.Valid() &&
+           ::renameat2(source.At(), source.Name(), target.At(), target.Name(), flags) == 0;
+  }
+
   PosixPathRules rules_;
 };
 
