@@ -274,8 +274,9 @@ class ParentAndName {
     const std::size_t slash = within.rfind('/');
     const std::string_view folder =
         slash == std::string_view::npos ? std::string_view() : within.substr(0, slash + 1);
-    name_ = slash == std::string_view::npos ? within : within.substr(slash + 1);
-    if (name_.empty()) name_ = ".";
+    const std::string_view name =
+        slash == std::string_view::npos ? within : within.substr(slash + 1);
+    name_ = name.empty() ? std::string_view(".") : name;
     parent_ = Descriptor(OpenBeneath(confinement->Root(), folder, O_PATH | O_DIRECTORY));
     at_ = parent_.Get();
   }
