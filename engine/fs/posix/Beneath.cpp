@@ -71,14 +71,14 @@ int OpenBeneathStepwise(int folder, std::string_view relative, int flags, mode_t
       errno = EXDEV;
       return -1;
     }
+    const char* entry = name.empty() ? "." : name.c_str();
     if (last) {
       const int finalFlags = flags | O_NOFOLLOW | O_CLOEXEC;
       // A trailing slash asks for a folder, as it does of the system.
       const int folderOnly = slash != std::string_view::npos ? O_DIRECTORY : 0;
-      return ::openat(at, name.empty() ? "." : name.c_str(), finalFlags | folderOnly, mode);
+      return ::openat(at, entry, finalFlags | folderOnly, mode);
     }
-    Descriptor next(::openat(at, name.empty() ? "." : name.c_str(),
-                             O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor next(::openat(at, entry, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.Valid()) return -1;
     current = std::move(next);
     at = current.Get();

@@ -249,12 +249,25 @@ class PosixConfinement final : public Confinement {
 
 thread_local const PosixConfinement* PosixConfinement::current_ = nullptr;
 
-// Opens a path the way this thread must reach it.
+// A path as this thread must reach it: from its walk's folder, by the path below it.
+struct Below {
+  int folder;
+  std::string_view relative;
+};
+
+// Nothing when the thread walks no folder or the path lies outside it: the path is used as
+// given.
+std::optional<Below> BelowWalkFolder(std::string_view path) {
+  const PosixConfinement* confinement = PosixConfinement::OfThisThread();
+  if (confinement == nullptr) return std::nullopt;
+  const auto relative = confinement->Relative(path);
+  if (!relative) return std::nullopt;
+  return Below{confinement->Root(), *relative};
+}
+
 int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
-  if (const PosixConfinement* confinement = PosixConfinement::OfThisThread()) {
-    if (const auto relative = confinement->Relative(path)) {
-      return OpenBeneath(confinement->Root(), *relative, flags, mode);
-    }
+  if (const auto below = BelowWalkFolder(path)) {
+    return OpenBeneath(below->folder, below->relative, flags, mode);
   }
   return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
@@ -263,13 +276,12 @@ int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
 class ParentAndName {
  public:
   explicit ParentAndName(const std::string& path) {
-    const PosixConfinement* confinement = PosixConfinement::OfThisThread();
-    const auto relative = confinement ? confinement->Relative(path) : std::nullopt;
-    if (!relative) {
+    const auto below = BelowWalkFolder(path);
+    if (!below) {
       name_ = path;
       return;
     }
-    std::string_view within = *relative;
+    std::string_view within = below->relative;
     while (within.ends_with('/')) within.remove_suffix(1);
     const std::size_t slash = within.rfind('/');
     const std::string_view folder =
@@ -277,7 +289,7 @@ class ParentAndName {
     const std::string_view name =
         slash == std::string_view::npos ? within : within.substr(slash + 1);
     name_ = name.empty() ? std::string_view(".") : name;
-    parent_ = Descriptor(OpenBeneath(confinement->Root(), folder, O_PATH | O_DIRECTORY));
+    parent_ = Descriptor(OpenBeneath(below->folder, folder, O_PATH | O_DIRECTORY));
     at_ = parent_.Get();
   }
 
@@ -306,18 +318,12 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
     // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
-    const int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd < 0) return nullptr;
+    Descriptor fd(OpenPath(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-      ::close(fd);
-      return nullptr;
-    }
+    if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0) return nullptr;
+    DIR* directory = ::fdopendir(fd.Get());
+    if (directory == nullptr) return nullptr;
+    fd.Release();  // the listing closes it now
     return std::make_unique<PosixDirectory>(directory, status.st_dev);
   }
 
