@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/cli/Options.h"
+#include "engine/fs/posix/Descriptor.h"
 
 namespace pagescour::cli {
 namespace {
@@ -41,26 +42,23 @@ std::vector<std::string> Components(const std::string& path) {
 }  // namespace
 
 bool ReadCodeFile(const std::string& path, std::string& code, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const fs::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
     error = Describe(errno);
     return false;
   }
   char buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
     if (count > 0) {
       code.append(buffer, static_cast<std::size_t>(count));
     } else if (count == 0) {
-      break;
+      return true;
     } else if (errno != EINTR) {
       error = Describe(errno);
-      ::close(fd);
       return false;
     }
   }
-  ::close(fd);
-  return true;
 }
 
 FolderKind KindOf(const std::string& path) {
