@@ -12,6 +12,7 @@
 #include "app/cli/ConsoleOutput.h"
 #include "app/cli/Interrupt.h"
 #include "app/cli/Options.h"
+#include "app/Version.h"
 #include "app/cli/System.h"
 #include "engine/state/ScanState.h"
 #include "workers/ScanWorkers.h"
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
     std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts(pagescour::app::VersionLine);
     return 0;
   }
   return Scan(options);

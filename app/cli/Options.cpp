@@ -8,7 +8,7 @@
 namespace pagescour::cli {
 namespace {
 
-enum LongOnly { AllDrives = 256 };
+enum LongOnly { AllDrives = 256, Version };
 
 const option LongOptions[] = {
     {"backup", no_argument, nullptr, 'b'},
@@ -19,6 +19,7 @@ const option LongOptions[] = {
     {"code-file", required_argument, nullptr, 'f'},
     {"all-drives", no_argument, nullptr, AllDrives},
     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -41,7 +42,7 @@ const char* EscapeHelp(Backslash backslash) {
 
 // Checks the code and the folders once the options are read.
 std::variant<Options, UsageError> Complete(Options options, bool hasCode, const char* codeFile) {
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (!hasCode) return UsageError{"缺少要清除的代码：请给出 -c CODE 或 -f FILE"};
   std::string error;
   if (codeFile && !ReadCodeFile(codeFile, options.code, error)) {
@@ -92,6 +93,9 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
       case 'h':
         options.help = true;
         break;
+      case Version:
+        options.version = true;
+        break;
       case AllDrives:
         options.allDrives = true;
         break;
@@ -132,6 +136,7 @@ std::string UsageText() {
          AllDrivesHelp() +
          "\n"
          "  -h, --help             显示本帮助\n"
+         "      --version          显示版本\n"
          "\n"
          "标准输出：每个感染文件一行，\"路径<TAB>清除成功\"、\"路径<TAB>清除失败\"，\n"
          "用 -n 时为 \"路径<TAB>感染\"；最后一行为 \"感染：I 清除：C 失败：F\"。\n" +

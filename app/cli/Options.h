@@ -10,6 +10,7 @@ namespace pagescour::cli {
 // made absolute.
 struct Options {
   bool help = false;
+  bool version = false;
   bool backup = false;
   bool dryRun = false;
   bool quiet = false;
