@@ -56,9 +56,12 @@ class OtherWindowsDisabled {
   std::vector<HWND> disabled_;
 };
 
+// The folder comes as an item list made before the dialog opens, not as a path for the dialog
+// to resolve: Wine's dialog, the first in a process, at times failed to resolve the path and
+// opened on the Desktop, and OK then gave the Desktop back.
 int CALLBACK SelectInitialFolder(HWND dialog, UINT message, LPARAM, LPARAM initial) {
   if (message == BFFM_INITIALIZED && initial) {
-    ::SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, initial);
+    ::SendMessageA(dialog, BFFM_SETSELECTIONA, FALSE, initial);
   }
   return 0;
 }
@@ -86,7 +89,8 @@ std::optional<std::string> Win32Dialogs::ChooseFolder(const std::string& prompt,
   browse.lpszTitle = prompt.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS;
   browse.lpfn = SelectInitialFolder;
-  browse.lParam = initial.empty() ? 0 : reinterpret_cast<LPARAM>(initial.c_str());
+  const UniqueItemIdList start(initial.empty() ? nullptr : ::ILCreateFromPathA(initial.c_str()));
+  browse.lParam = reinterpret_cast<LPARAM>(start.get());
 
   UniqueItemIdList chosen;
   {

@@ -6,6 +6,8 @@
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/win32/Win32Dialogs.h"
 
+#include <commctrl.h>
+
 namespace pagescour::ui::testing {
 namespace {
 
@@ -34,6 +36,26 @@ Seen Look(HWND dialog, HWND main) {
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The name of the folder selected in the folder dialog's tree, empty while there is none.
+std::string SelectedFolderName(HWND dialog) {
+  HWND tree = nullptr;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child && !tree;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == "SysTreeView32") tree = child;
+  }
+  if (!tree) return {};
+  char name[MAX_PATH] = {};
+  TVITEMA item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  item.pszText = name;
+  item.cchTextMax = sizeof name;
+  if (!item.hItem || !::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) {
+    return {};
+  }
+  return name;
 }
 
 void Press(HWND dialog, int button) {
@@ -81,8 +103,13 @@ TEST(Win32Dialogs, FolderDialogStartsAtTheInitialFolder) {
   };
   for (const Case c : {Case{IDOK, true}, Case{IDCANCEL, false}}) {
     Seen seen;
+    const std::string leaf = chosen.Path().substr(chosen.Path().find_last_of('\\') + 1);
     AnswerDialog([&](HWND dialog) {
       seen = Look(dialog, window.Window());
+      // Wine's dialog can show before the tree has taken the selection it was given, and a
+      // machine under load makes that window wide: answer as a person would, once it shows.
+      EXPECT_TRUE(PumpUntil([&] { return SelectedFolderName(dialog) == leaf; }, 10000))
+          << SelectedFolderName(dialog);
       Press(dialog, c.button);
     });
     const std::optional<std::string> answer = dialogs.ChooseFolder("选择扫描路径", chosen.Path());
