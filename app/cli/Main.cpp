@@ -7,12 +7,12 @@
 #include <memory>
 #include <system_error>
 
+#include "app/Version.h"
 #include "app/cli/ConsoleDisplay.h"
 #include "app/cli/ConsoleHost.h"
 #include "app/cli/ConsoleOutput.h"
 #include "app/cli/Interrupt.h"
 #include "app/cli/Options.h"
-#include "app/Version.h"
 #include "app/cli/System.h"
 #include "engine/state/ScanState.h"
 #include "workers/ScanWorkers.h"

@@ -6,8 +6,6 @@
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/win32/Win32Dialogs.h"
 
-#include <commctrl.h>
-
 namespace pagescour::ui::testing {
 namespace {
 
