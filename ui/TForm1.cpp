@@ -142,7 +142,12 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
     if (auto* shown = std::get_if<ScanningShown>(&call)) {
       scanning = hinted = &shown->path;
     } else if (auto* result = std::get_if<ResultReported>(&call)) {
-      rows.push_back({result->path, {result->cleaned ? texts::Cleaned : texts::NotCleaned}});
+      // A failed repair stands out in red among thousands of cleaned rows.
+      if (result->cleaned) {
+        rows.push_back({result->path, {texts::Cleaned}, std::nullopt});
+      } else {
+        rows.push_back({result->path, {texts::NotCleaned}, Red});
+      }
       scanning = &result->path;
       counts = result;
     } else {

@@ -161,6 +161,67 @@ TEST(QtWindow, CodeBoxTakesOneLine) {
   EXPECT_TRUE(window.form->Button1.Enabled());
 }
 
+// Counts of up to seven digits each are shown whole: panel 0 gives up its width and loses
+// the middle of a long path to an ellipsis, while the tooltip keeps the whole path.
+TEST(QtWindow, CountsAlwaysWholePathShortenedInItsMiddle) {
+  QtWindow window(*TheApplication);
+  QWidget* bar = window.Find<QWidget>("StatusBar1");
+  const auto labels = bar->findChildren<QLabel*>();
+  QLabel* state = labels.at(0);
+  QLabel* counts = labels.at(1);
+  const std::string path = "/srv/www/" + std::string(100, 'd') + "/index.html";
+  int reported = 0;
+  for (const int n : {0, 5132, 12345, 1234567}) {
+    SCOPED_TRACE(n);
+    window.form->ShowScanning(path);
+    window.form->ReportResult(path, true, n, n, n);
+    ++reported;
+    ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == reported; }));
+    const QString expected = QString("感染：%1 清除：%1 失败：%1").arg(n);
+    EXPECT_EQ(counts->text(), expected);
+    EXPECT_LE(counts->fontMetrics().horizontalAdvance(expected), counts->contentsRect().width());
+    EXPECT_LE(counts->geometry().right(), bar->width() - 1);
+    EXPECT_LT(state->geometry().right(), counts->geometry().left()) << "no overlap";
+
+    const QString shown = state->text();
+    EXPECT_TRUE(shown.startsWith("正在扫描：/srv/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/index.html")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(state->fontMetrics().horizontalAdvance(shown), state->contentsRect().width());
+    EXPECT_EQ(bar->toolTip().toStdString(), "正在扫描：" + path);
+  }
+}
+
+// Among thousands of rows a failure is found by its colour: red, where the others are navy.
+TEST(QtWindow, FailedRowDrawnInRed) {
+  QtWindow window(*TheApplication);
+  window.form->ReportResult("/site/a.htm", true, 1, 1, 0);
+  window.form->ReportResult("/site/b.htm", false, 2, 1, 1);
+  ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == 2; }));
+  auto* list = window.Find<QTableView>("ListView1");
+  list->clearSelection();
+  QCoreApplication::processEvents();
+  const QImage picture = list->viewport()->grab().toImage();
+
+  // The share of a row's pixels that are clearly red, over both of its cells.
+  auto redPixels = [&](int row) {
+    const QRect cells = list->visualRect(window.Rows().index(row, 0))
+                            .united(list->visualRect(window.Rows().index(row, 1)));
+    int red = 0;
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+      for (int x = cells.left(); x <= cells.right(); ++x) {
+        const QColor pixel = picture.pixelColor(x, y);
+        if (pixel.red() > 160 && pixel.green() < 90 && pixel.blue() < 90) ++red;
+      }
+    }
+    return red;
+  };
+  EXPECT_EQ(redPixels(0), 0) << "a cleaned row stays navy";
+  EXPECT_GT(redPixels(1), 20) << "the failed row's texts are red";
+  EXPECT_EQ(window.Rows().index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(window.Rows().index(0, 0).data(Qt::ForegroundRole).isValid());
+}
+
 TEST(QtWindow, BannerClickOpensTheHomePage) {
   UrlRecorder recorder;
   QtWindow window(*TheApplication);

@@ -95,6 +95,9 @@ TEST(TForm1Progress, ShowsRowsCountsAndTextsOfAScanInOrder) {
   EXPECT_EQ(rows[1].subItems, std::vector<std::string>{"清除失败"});
   EXPECT_EQ(rows[2].caption, "/site/c.js");
   EXPECT_EQ(rows[2].subItems, std::vector<std::string>{"清除成功"});
+  EXPECT_EQ(rows[0].color, std::nullopt) << "the list's navy";
+  EXPECT_EQ(rows[1].color, Red);
+  EXPECT_EQ(rows[2].color, std::nullopt);
   EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：3 清除：2 失败：1");
   EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
   EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
