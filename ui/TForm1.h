@@ -70,6 +70,7 @@ class TForm1 : public Form, public ScanHost {
   void StartScan(ScanKind kind, Button& own, Button& other);
   void StopScan(Button& own, const std::string& idleCaption);
   bool RefusedWhileWorkerPending(Button& clicked);
+  bool ChooseFolderToScan();
   void ShowScanStart();
   void ShowIdle();
   void ApplyDisplayBatch(std::vector<DisplayCall>& batch);

@@ -13,7 +13,8 @@ inline constexpr const char* ChosenFolderIdle = "扫描特定路径";
 inline constexpr const char* Stop = "停止扫描";
 inline constexpr const char* FolderPrompt = "选择扫描路径";
 inline constexpr const char* CloseQuestion = "扫描尚未结束，确定要关闭程序吗？";
-inline constexpr const char* CloseCaption = "pagescour";
+inline constexpr const char* QuestionCaption = "pagescour";
+inline constexpr const char* WholeFileSystemQuestion = "确定要扫描整个 / 吗？";
 
 inline constexpr const char* Cleaned = "清除成功";
 inline constexpr const char* NotCleaned = "清除失败";

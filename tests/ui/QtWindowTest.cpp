@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
+#include <functional>
 
 #include "engine/fs/FileSystem.h"
 #include "tests/support/Fixture.h"
@@ -220,6 +224,60 @@ TEST(QtWindow, FailedRowDrawnInRed) {
   EXPECT_GT(redPixels(1), 20) << "the failed row's texts are red";
   EXPECT_EQ(window.Rows().index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
   EXPECT_FALSE(window.Rows().index(0, 0).data(Qt::ForegroundRole).isValid());
+}
+
+// Runs answer with the folder dialog once it is open, from within its own loop.
+void WithFolderDialog(std::function<void(QFileDialog&)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(*dialog);
+  });
+  poll->start(10);
+}
+
+// The dialog's choose button, as the user clicks it.
+QPushButton* ChooseButton(QFileDialog& dialog) {
+  return dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+}
+
+// At first use the dialog opens in the user's home folder, and its choose button returns
+// only a folder the user picked; an earlier choice that still exists is one.
+TEST(QtFolderDialog, OpensAtHomeAndReturnsOnlyAPickedFolder) {
+  TemporaryFolder home;
+  std::filesystem::create_directory(home.Path() / "site");
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home.String()));
+  qt::QtDialogs dialogs;
+
+  QString title, openedAt, choose;
+  bool stayedOpen = false;
+  WithFolderDialog([&](QFileDialog& dialog) {
+    title = dialog.windowTitle();
+    openedAt = dialog.directory().absolutePath();
+    choose = ChooseButton(dialog)->text();
+    ChooseButton(dialog)->click();  // nothing picked
+    stayedOpen = dialog.isVisible();
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText("site");
+    ChooseButton(dialog)->click();
+  });
+  const std::optional<std::string> typed = dialogs.ChooseFolder("选择扫描路径", "");
+  EXPECT_EQ(title, "选择扫描路径");
+  EXPECT_EQ(openedAt.toStdString(), home.String());
+  EXPECT_EQ(choose, "选择(&C)");
+  EXPECT_TRUE(stayedOpen) << "choose with nothing picked returns nothing";
+  EXPECT_EQ(typed, home.String() + "/site");
+
+  WithFolderDialog([](QFileDialog& dialog) { ChooseButton(dialog)->click(); });
+  EXPECT_EQ(dialogs.ChooseFolder("选择扫描路径", home.String() + "/site"), home.String() + "/site")
+      << "the earlier choice, preselected";
+
+  WithFolderDialog([](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(dialogs.ChooseFolder("选择扫描路径", ""), std::nullopt);
+  qputenv("HOME", savedHome);
 }
 
 TEST(QtWindow, BannerClickOpensTheHomePage) {
