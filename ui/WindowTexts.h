@@ -23,6 +23,8 @@ inline constexpr const char* ScanStarted = "扫描开始";
 inline constexpr const char* HintScanStarted = "status: begin";
 inline constexpr const char* Idle = "空闲";
 inline constexpr const char* HintIdle = "status:idle";
+inline constexpr const char* CodeFirstLineOnly =
+    "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
 
 inline std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
   return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +

@@ -165,6 +165,28 @@ TEST(QtWindow, CodeBoxTakesOneLine) {
   EXPECT_TRUE(window.form->Button1.Enabled());
 }
 
+// A paste that loses more than blanks after its first line says so in panel 0 and the hint.
+TEST(QtWindow, CodeBoxTellsWhenAPasteLosesLines) {
+  const QString notice = "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
+  struct Case {
+    const char* pasted;
+    const char* kept;
+    bool told;
+  };
+  for (const Case c : {Case{"LINE1\nLINE2", "LINE1", true}, Case{"\r\nLINE2", "", true},
+                       Case{"LINE1\r\n", "LINE1", false}, Case{"LINE1\n \t\n", "LINE1", false},
+                       Case{"LINE1", "LINE1", false}}) {
+    SCOPED_TRACE(c.pasted);
+    QtWindow window(*TheApplication);
+    auto* edit = window.Find<QLineEdit>("Edit1");
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keySequence(edit, QKeySequence::Paste);
+    EXPECT_EQ(edit->text(), c.kept);
+    EXPECT_EQ(window.PanelText(0), c.told ? notice : "空闲");
+    EXPECT_EQ(window.Find<QWidget>("StatusBar1")->toolTip(), c.told ? notice : "status:idle");
+  }
+}
+
 // Counts of up to seven digits each are shown whole: panel 0 gives up its width and loses
 // the middle of a long path to an ellipsis, while the tooltip keeps the whole path.
 TEST(QtWindow, CountsAlwaysWholePathShortenedInItsMiddle) {

@@ -226,6 +226,33 @@ TEST(TForm1FolderDialog, CancelKeepsAnExistingChosenFolder) {
   EXPECT_EQ(window.form->Button1.Caption(), "扫描特定路径");
 }
 
+// A paste cut to its first line is told in panel 0 and the hint until the next scan starts:
+// a running scan's paths and its end leave the notice standing.
+TEST(TForm1CodeBox, FirstLineNoticeStandsUntilTheNextScanStarts) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  const std::string notice = "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
+  form.Edit1.SetText("code");
+  window.workers.ReportNext({{"/site/a.htm", false}});
+  form.Button3.Click();
+  form.Edit1.LinesDropped();
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, notice);
+  EXPECT_EQ(form.StatusBar1.Hint(), notice);
+
+  ASSERT_TRUE(window.EndWorker());
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, notice);
+  EXPECT_EQ(form.StatusBar1.Hint(), notice);
+  ASSERT_EQ(form.ListView1.Rows().size(), 1u) << "the scan's results still show";
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：1 清除：0 失败：1");
+
+  window.workers.ReportNext({});
+  form.Button3.Click();
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "扫描开始");
+  EXPECT_EQ(form.StatusBar1.Hint(), "status: begin");
+  ASSERT_TRUE(window.EndWorker());
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+}
+
 // The root of the file system, by any name, is asked about once before its scan starts;
 // Cancel leaves everything as it was. Any other folder starts at once.
 TEST(TForm1FolderDialog, WholeFileSystemIsAskedAboutOnce) {

@@ -143,25 +143,47 @@ TEST(Win32Window, StartUpResultList) {
   EXPECT_EQ(::SendMessageA(list, LVM_GETTEXTCOLOR, 0, 0), RGB(0, 0, 0x80)) << "navy";
 }
 
+void SetClipboardText(HWND owner, const std::string& text) {
+  ASSERT_TRUE(::OpenClipboard(owner));
+  ::EmptyClipboard();
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(::GlobalLock(memory), text.c_str(), text.size() + 1);
+  ::GlobalUnlock(memory);
+  EXPECT_NE(::SetClipboardData(CF_TEXT, memory), nullptr);
+  ::CloseClipboard();
+}
+
 // A single-line box: a pasted code is cut at its first line break, and the box reports the
 // pasted text as the user's.
 TEST(Win32Window, CodeBoxTakesOneLine) {
   Win32Window window;
   HWND edit = Win32Window::Of(window.form->Edit1);
-  const std::string pasted = "<script>\r\nsecond line\r\nthird";
-  ASSERT_TRUE(::OpenClipboard(window.Window()));
-  ::EmptyClipboard();
-  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
-  ASSERT_NE(memory, nullptr);
-  std::memcpy(::GlobalLock(memory), pasted.c_str(), pasted.size() + 1);
-  ::GlobalUnlock(memory);
-  EXPECT_NE(::SetClipboardData(CF_TEXT, memory), nullptr);
-  ::CloseClipboard();
+  SetClipboardText(window.Window(), "<script>\r\nsecond line\r\nthird");
 
   ::SendMessageA(edit, WM_PASTE, 0, 0);
   EXPECT_EQ(TextOf(edit), "<script>");
   EXPECT_EQ(window.form->Edit1.Text(), "<script>");
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(window.form->Button1)));
+  EXPECT_EQ(window.PanelText(0), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
+  EXPECT_EQ(window.Hint(), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
+}
+
+// Only a paste that loses more than blanks after its first line is told.
+TEST(Win32Window, CodeBoxTellsOnlyWhenAPasteLosesLines) {
+  struct Case {
+    const char* pasted;
+    bool told;
+  };
+  for (const Case c : {Case{"\r\nLINE2", true}, Case{"LINE1\r\n", false},
+                       Case{"LINE1\r\n \t\r\n", false}, Case{"LINE1", false}}) {
+    SCOPED_TRACE(c.pasted);
+    Win32Window window;
+    SetClipboardText(window.Window(), c.pasted);
+    ::SendMessageA(Win32Window::Of(window.form->Edit1), WM_PASTE, 0, 0);
+    EXPECT_EQ(window.PanelText(0),
+              c.told ? "代码只取第一行；多行代码请用 pagescour-cli -f 文件" : "空闲");
+  }
 }
 
 // A folder of pages, one of them held open by another writer so that its repair fails; the
