@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/state/ScanState.h"
+#include "ui/ShownPath.h"
 #include "ui/WindowTexts.h"
 #include "workers/ScanWorkers.h"
 
@@ -139,8 +140,8 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
     ListView1.AppendRows(std::move(rows));
     rows.clear();
     if (firstLineNoticeShown_) scanning = hinted = nullptr;
-    if (scanning) StatusBar1.SetPanelText(0, texts::ScanningPrefix + *scanning);
-    if (hinted) StatusBar1.SetHint(texts::ScanningPrefix + *hinted);
+    if (scanning) StatusBar1.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
+    if (hinted) StatusBar1.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
     if (counts) {
       StatusBar1.SetPanelText(
           1, texts::Counts(counts->infected, counts->cleanedCount, counts->failed));
@@ -155,9 +156,9 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
     } else if (auto* result = std::get_if<ResultReported>(&call)) {
       // A failed repair stands out in red among thousands of cleaned rows.
       if (result->cleaned) {
-        rows.push_back({result->path, {texts::Cleaned}, std::nullopt});
+        rows.push_back({ShownPath(result->path), {texts::Cleaned}, std::nullopt});
       } else {
-        rows.push_back({result->path, {texts::NotCleaned}, Red});
+        rows.push_back({ShownPath(result->path), {texts::NotCleaned}, Red});
       }
       scanning = &result->path;
       counts = result;
