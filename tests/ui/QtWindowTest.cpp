@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <filesystem>
 #include <functional>
@@ -300,6 +301,32 @@ TEST(QtFolderDialog, OpensAtHomeAndReturnsOnlyAPickedFolder) {
   WithFolderDialog([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(dialogs.ChooseFolder("选择扫描路径", ""), std::nullopt);
   qputenv("HOME", savedHome);
+}
+
+// The folder list speaks Chinese whatever the process's locale: a folder's type and its date.
+TEST(QtFolderDialog, ListsFoldersInChinese) {
+  TemporaryFolder home;
+  std::filesystem::create_directory(home.Path() / "site");
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home.String()));
+
+  QString name, type, date;
+  WithFolderDialog([&](QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    QtWindow::RunUntil([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 10000);
+    const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+    name = row.data().toString();
+    type = row.siblingAtColumn(2).data().toString();
+    date = row.siblingAtColumn(3).data().toString();
+    dialog.reject();
+  });
+  qt::QtDialogs().ChooseFolder("选择扫描路径", "");
+  qputenv("HOME", savedHome);
+  EXPECT_EQ(name, "site");
+  EXPECT_EQ(type, "文件夹");
+  EXPECT_TRUE(
+      QRegularExpression("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$").match(date).hasMatch())
+      << date.toStdString();
 }
 
 TEST(QtWindow, BannerClickOpensTheHomePage) {

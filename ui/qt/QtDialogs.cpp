@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 
 #include "ui/qt/QtPeer.h"
@@ -38,6 +41,37 @@ class FolderDialog final : public QFileDialog {
   bool moved_ = false;
 };
 
+// The dialog's folder list in Chinese whatever the process's locale: Qt names a folder's
+// type in English and writes its date in the system locale's form, which under the C locale
+// is English too, and longer than the column.
+class ChineseFolderList final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) {
+      return QIdentityProxyModel::data(index, role);
+    }
+    const QModelIndex source = mapToSource(index);
+    switch (index.column()) {
+      case TypeColumn:
+        if (files->isDir(source)) return QStringLiteral("文件夹");
+        break;
+      case DateColumn:
+        return QLocale(QLocale::Chinese, QLocale::China)
+            .toString(files->lastModified(source), QStringLiteral("yyyy/M/d H:mm"));
+      default:
+        break;
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  // The columns of Qt's file system model: name, size, type, date modified.
+  static constexpr int TypeColumn = 2;
+  static constexpr int DateColumn = 3;
+};
+
 }  // namespace
 
 Answer QtDialogs::AskOkCancel(const std::string& text, const std::string& caption) {
@@ -53,6 +87,7 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt,
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setProxyModel(new ChineseFolderList(&dialog));
   // With no earlier choice, the user's own files are nearer than the root, which a slip of
   // the choose button would hand to a repair of the whole system.
   dialog.Start(initial.empty() ? QDir::homePath() : FromLocal(initial), !initial.empty());
