@@ -303,7 +303,8 @@ TEST(QtFolderDialog, OpensAtHomeAndReturnsOnlyAPickedFolder) {
   qputenv("HOME", savedHome);
 }
 
-// The folder list speaks Chinese whatever the process's locale: a folder's type and its date.
+// The folder list speaks Chinese whatever the process's locale: a folder's type and its date,
+// which is shown whole.
 TEST(QtFolderDialog, ListsFoldersInChinese) {
   TemporaryFolder home;
   std::filesystem::create_directory(home.Path() / "site");
@@ -311,6 +312,7 @@ TEST(QtFolderDialog, ListsFoldersInChinese) {
   qputenv("HOME", QByteArray::fromStdString(home.String()));
 
   QString name, type, date;
+  bool dateFits = false;
   WithFolderDialog([&](QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>("treeView");
     QtWindow::RunUntil([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 10000);
@@ -318,6 +320,7 @@ TEST(QtFolderDialog, ListsFoldersInChinese) {
     name = row.data().toString();
     type = row.siblingAtColumn(2).data().toString();
     date = row.siblingAtColumn(3).data().toString();
+    dateFits = view->fontMetrics().horizontalAdvance(date) < view->columnWidth(3);
     dialog.reject();
   });
   qt::QtDialogs().ChooseFolder("选择扫描路径", "");
@@ -327,6 +330,7 @@ TEST(QtFolderDialog, ListsFoldersInChinese) {
   EXPECT_TRUE(
       QRegularExpression("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$").match(date).hasMatch())
       << date.toStdString();
+  EXPECT_TRUE(dateFits) << "the date is shown whole";
 }
 
 TEST(QtWindow, BannerClickOpensTheHomePage) {

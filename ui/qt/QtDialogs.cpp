@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTreeView>
 
 #include "ui/qt/QtPeer.h"
 
@@ -43,7 +45,7 @@ class FolderDialog final : public QFileDialog {
 
 // The dialog's folder list in Chinese whatever the process's locale: Qt names a folder's
 // type in English and writes its date in the system locale's form, which under the C locale
-// is English too, and longer than the column.
+// is English too. The date column is made as wide as its dates.
 class ChineseFolderList final : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
@@ -66,7 +68,6 @@ class ChineseFolderList final : public QIdentityProxyModel {
     return QIdentityProxyModel::data(index, role);
   }
 
- private:
   // The columns of Qt's file system model: name, size, type, date modified.
   static constexpr int TypeColumn = 2;
   static constexpr int DateColumn = 3;
@@ -88,6 +89,10 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt,
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setProxyModel(new ChineseFolderList(&dialog));
+  if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    list->header()->setSectionResizeMode(ChineseFolderList::DateColumn,
+                                         QHeaderView::ResizeToContents);
+  }
   // With no earlier choice, the user's own files are nearer than the root, which a slip of
   // the choose button would hand to a repair of the whole system.
   dialog.Start(initial.empty() ? QDir::homePath() : FromLocal(initial), !initial.empty());
