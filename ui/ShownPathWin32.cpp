@@ -8,4 +8,6 @@ namespace pagescour::ui {
 // text of its own code page: the path is shown as it is, as the user writes it.
 std::string ShownPath(std::string_view path) { return std::string(path); }
 
+std::optional<std::string> PathFromShown(std::string_view shown) { return std::string(shown); }
+
 }  // namespace pagescour::ui

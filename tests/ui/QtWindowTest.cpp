@@ -303,6 +303,26 @@ TEST(QtFolderDialog, OpensAtHomeAndReturnsOnlyAPickedFolder) {
   qputenv("HOME", savedHome);
 }
 
+// Qt lists no folder whose name is not UTF-8; the dialog says how to reach one, and takes its
+// path typed with the rows' escapes.
+TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsEscapedPath) {
+  TemporaryFolder home;
+  const std::string gbk = home.String() + "/\xca\xd7";  // not UTF-8
+  std::filesystem::create_directory(gbk);
+  QString placeholder;
+  WithFolderDialog([&](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    placeholder = name->placeholderText();
+    name->setText("\\xca\\xe0");  // no such folder: the dialog stays open
+    ChooseButton(dialog)->click();
+    if (!dialog.isVisible()) return;
+    name->setText("\\xca\\xd7");
+    ChooseButton(dialog)->click();
+  });
+  EXPECT_EQ(qt::QtDialogs().ChooseFolder("选择扫描路径", home.String()), gbk);
+  EXPECT_TRUE(placeholder.contains("\\xHH")) << placeholder.toStdString();
+}
+
 // The folder list speaks Chinese whatever the process's locale: a folder's type and its date,
 // which is shown whole.
 TEST(QtFolderDialog, ListsFoldersInChinese) {

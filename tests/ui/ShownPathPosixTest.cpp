@@ -32,6 +32,14 @@ TEST(ShownPath, EscapesWhatUtf8CannotShowAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ShownPath(c.path), c.shown);
+    EXPECT_EQ(PathFromShown(c.shown), c.path) << "read back to its bytes";
+  }
+}
+
+TEST(PathFromShown, TakesEitherHexCaseAndRefusesABackslashThatStartsNoEscape) {
+  EXPECT_EQ(PathFromShown("/a/\\xCA\\xd7"), "/a/\xca\xd7");
+  for (const char* broken : {"/a\\", "/a\\q", "/a\\x4", "/a\\xg0"}) {
+    EXPECT_EQ(PathFromShown(broken), std::nullopt) << broken;
   }
 }
 

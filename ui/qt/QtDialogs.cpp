@@ -10,7 +10,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTreeView>
+#include <filesystem>
+#include <system_error>
 
+#include "ui/ShownPath.h"
 #include "ui/qt/QtPeer.h"
 
 namespace pagescour::ui::qt {
@@ -18,7 +21,8 @@ namespace {
 
 // Qt's folder dialog, made to return only a folder the user picked: selected or typed, or
 // moved into. Its choose button, with nothing picked, would return the folder the dialog
-// opened at, which the user never chose.
+// opened at, which the user never chose. Qt lists no folder whose name is not UTF-8; such a
+// folder is reached by its path typed with the window's escapes (\xHH), as its rows show it.
 class FolderDialog final : public QFileDialog {
  public:
   FolderDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {}
@@ -28,19 +32,46 @@ class FolderDialog final : public QFileDialog {
     setDirectory(folder);
     moved_ = startIsChoice;
     connect(this, &QFileDialog::directoryEntered, this, [this] { moved_ = true; });
+    if (QLineEdit* name = NameField()) {
+      name->setPlaceholderText(
+          QStringLiteral("名称不是 UTF-8 的文件夹不在列表中：请输入其路径，这些字节写作 \\xHH"));
+    }
   }
 
+  // The folder typed with escapes, when that was the choice.
+  const std::optional<std::string>& EscapedChoice() const { return escapedChoice_; }
+
   void accept() override {
-    const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!moved_ && name && name->text().trimmed().isEmpty()) {
+    const QLineEdit* name = NameField();
+    const QString typed = name ? name->text().trimmed() : QString();
+    if (!moved_ && typed.isEmpty()) {
       QApplication::beep();
+      return;
+    }
+    if (typed.contains(QLatin1Char('\\'))) {
+      AcceptEscaped(typed);
       return;
     }
     QFileDialog::accept();
   }
 
  private:
+  QLineEdit* NameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+  void AcceptEscaped(const QString& typed) {
+    std::optional<std::string> path = PathFromShown(ToLocal(typed));
+    if (path && !path->starts_with('/')) *path = ToLocal(directory().absolutePath()) + "/" + *path;
+    std::error_code error;
+    if (!path || !std::filesystem::is_directory(*path, error)) {
+      QApplication::beep();
+      return;
+    }
+    escapedChoice_ = path;
+    QDialog::accept();
+  }
+
   bool moved_ = false;
+  std::optional<std::string> escapedChoice_;
 };
 
 // The dialog's folder list in Chinese whatever the process's locale: Qt names a folder's
@@ -96,7 +127,9 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt,
   // With no earlier choice, the user's own files are nearer than the root, which a slip of
   // the choose button would hand to a repair of the whole system.
   dialog.Start(initial.empty() ? QDir::homePath() : FromLocal(initial), !initial.empty());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (dialog.EscapedChoice()) return dialog.EscapedChoice();
+  if (dialog.selectedFiles().isEmpty()) return std::nullopt;
   return ToLocal(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
