@@ -11,6 +11,9 @@ QtStatusBarPeer::QtStatusBarPeer(const QtToolkit& toolkit, StatusBar& bar)
     auto* panel = new QLabel(Widget());
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setContentsMargins(toolkit.Scaled(2), 0, toolkit.Scaled(2), 0);
+    // A framed label indents its text by half an "x" of its own accord, which the widths
+    // measured here would not know of: the margins above are the whole inset.
+    panel->setIndent(0);
     panels_.push_back(panel);
     layoutWidths_.push_back(toolkit.Scaled(bar.Panel(index).width));
     texts_.push_back(FromLocal(bar.Panel(index).text));
