@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/state/ScanState.h"
+#include "ui/ShownPath.h"
 #include "ui/WindowTexts.h"
 #include "workers/ScanWorkers.h"
 
@@ -47,6 +48,7 @@ TForm1::TForm1(Application& application)
   OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
   Image1.OnClick = [this] { Image1Click(); };
   Edit1.OnChange = [this] { Edit1Change(); };
+  Edit1.OnLinesDropped = [this] { ShowFirstLineOnly(); };
   Button3.OnClick = [this] { Button3Click(); };
   Button1.OnClick = [this] { Button1Click(); };
   CheckBox1.OnChange = [this] { backupWanted_ = CheckBox1.Checked(); };
@@ -107,14 +109,23 @@ void TForm1::ReportResult(const std::string& path, bool cleaned, std::int32_t in
 bool TForm1::BackupWanted() { return backupWanted_; }
 
 void TForm1::ShowScanStart() {
+  firstLineNoticeShown_ = false;
   StatusBar1.SetPanelText(0, texts::ScanStarted);
   StatusBar1.SetHint(texts::HintScanStarted);
   StatusBar1.SetPanelText(1, texts::Counts(0, 0, 0));
 }
 
 void TForm1::ShowIdle() {
+  if (firstLineNoticeShown_) return;
   StatusBar1.SetPanelText(0, texts::Idle);
   StatusBar1.SetHint(texts::HintIdle);
+}
+
+// Only the first line of the code would be removed from each page; the user must know.
+void TForm1::ShowFirstLineOnly() {
+  firstLineNoticeShown_ = true;
+  StatusBar1.SetPanelText(0, texts::CodeFirstLineOnly);
+  StatusBar1.SetHint(texts::CodeFirstLineOnly);
 }
 
 // Applies a batch as the calls would have one by one, but touches each control once:
@@ -128,8 +139,9 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
   auto flush = [&] {
     ListView1.AppendRows(std::move(rows));
     rows.clear();
-    if (scanning) StatusBar1.SetPanelText(0, texts::ScanningPrefix + *scanning);
-    if (hinted) StatusBar1.SetHint(texts::ScanningPrefix + *hinted);
+    if (firstLineNoticeShown_) scanning = hinted = nullptr;
+    if (scanning) StatusBar1.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
+    if (hinted) StatusBar1.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
     if (counts) {
       StatusBar1.SetPanelText(
           1, texts::Counts(counts->infected, counts->cleanedCount, counts->failed));
@@ -142,7 +154,12 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
     if (auto* shown = std::get_if<ScanningShown>(&call)) {
       scanning = hinted = &shown->path;
     } else if (auto* result = std::get_if<ResultReported>(&call)) {
-      rows.push_back({result->path, {result->cleaned ? texts::Cleaned : texts::NotCleaned}});
+      // A failed repair stands out in red among thousands of cleaned rows.
+      if (result->cleaned) {
+        rows.push_back({ShownPath(result->path), {texts::Cleaned}, std::nullopt});
+      } else {
+        rows.push_back({ShownPath(result->path), {texts::NotCleaned}, Red});
+      }
       scanning = &result->path;
       counts = result;
     } else {

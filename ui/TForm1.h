@@ -70,10 +70,15 @@ class TForm1 : public Form, public ScanHost {
   void StartScan(ScanKind kind, Button& own, Button& other);
   void StopScan(Button& own, const std::string& idleCaption);
   bool RefusedWhileWorkerPending(Button& clicked);
+  bool ChooseFolderToScan();
   void ShowScanStart();
   void ShowIdle();
+  void ShowFirstLineOnly();
   void ApplyDisplayBatch(std::vector<DisplayCall>& batch);
 
+  // The notice that a pasted code lost its further lines stands until the next scan starts:
+  // the running scan's paths and its end do not cover it.
+  bool firstLineNoticeShown_ = false;
   // Written by the UI thread whenever CheckBox1 changes, read by the worker.
   std::atomic<bool> backupWanted_{false};
   WorkerFactory makeWorker_;

@@ -29,9 +29,25 @@ void TForm1::Button1Click() {
     return;
   }
   if (RefusedWhileWorkerPending(Button1)) return;
-  ScanState& state = TheScanState();
-  if (!SelectDirectory(App().UserDialogs(), texts::FolderPrompt, state.ChosenFolder)) return;
+  if (!ChooseFolderToScan()) return;
   StartScan(ScanKind::ChosenFolder, Button1, Button3);
+}
+
+// A click that ends in a repair of every page on the machine must not come from a slip: a
+// folder that is the whole file system is asked about once more, and kept only on OK.
+bool TForm1::ChooseFolderToScan() {
+  ScanState& state = TheScanState();
+  std::string folder = state.ChosenFolder;
+  if (!SelectDirectory(App().UserDialogs(), texts::FolderPrompt, folder)) {
+    state.ChosenFolder = folder;  // emptied when it named no folder any more
+    return false;
+  }
+  if (IsWholeFileSystem(folder) &&
+      App().MessageBox(texts::WholeFileSystemQuestion, texts::QuestionCaption) != Answer::Ok) {
+    return false;
+  }
+  state.ChosenFolder = folder;
+  return true;
 }
 
 // The code box enables both start buttons, also while an earlier worker is still running
@@ -93,7 +109,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     return;
   }
   CanClose = false;
-  if (App().MessageBox(texts::CloseQuestion, texts::CloseCaption) != Answer::Ok) return;
+  if (App().MessageBox(texts::CloseQuestion, texts::QuestionCaption) != Answer::Ok) return;
   state.CloseRequested = true;
   state.ScanActive = false;
   // The worker may have ended while the question was open.

@@ -13,7 +13,8 @@ inline constexpr const char* ChosenFolderIdle = "扫描特定路径";
 inline constexpr const char* Stop = "停止扫描";
 inline constexpr const char* FolderPrompt = "选择扫描路径";
 inline constexpr const char* CloseQuestion = "扫描尚未结束，确定要关闭程序吗？";
-inline constexpr const char* CloseCaption = "pagescour";
+inline constexpr const char* QuestionCaption = "pagescour";
+inline constexpr const char* WholeFileSystemQuestion = "确定要扫描整个 / 吗？";
 
 inline constexpr const char* Cleaned = "清除成功";
 inline constexpr const char* NotCleaned = "清除失败";
@@ -22,6 +23,8 @@ inline constexpr const char* ScanStarted = "扫描开始";
 inline constexpr const char* HintScanStarted = "status: begin";
 inline constexpr const char* Idle = "空闲";
 inline constexpr const char* HintIdle = "status:idle";
+inline constexpr const char* CodeFirstLineOnly =
+    "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
 
 inline std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
   return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +

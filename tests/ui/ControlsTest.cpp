@@ -4,6 +4,7 @@
 #include "tests/ui/support/HeadlessWindow.h"
 #include "ui/layer/Form.h"
 #include "ui/layer/ListView.h"
+#include "ui/layer/StatusBar.h"
 
 namespace pagescour::ui::testing {
 namespace {
@@ -72,6 +73,31 @@ TEST_F(Layer, CloseQueryDecidesAndClosedFormsStayClosed) {
   EXPECT_TRUE(form->Closed());
   EXPECT_EQ(queries, 2);
   EXPECT_EQ(closedCalls, 1);
+}
+
+// The last panel's text is always whole: the panels before it give up width, first to last,
+// down to nothing; a short text leaves the layout as it is.
+TEST(PanelWidths, LastPanelTakesWhatItsTextNeedsFromTheFirstOnes) {
+  struct Case {
+    const char* name;
+    std::vector<int> layout;
+    int bar;
+    int lastNeeds;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"fits_in_the_rest", {300, 50}, 472, 100, {300, 172}},
+      {"exactly_the_rest", {300, 50}, 472, 172, {300, 172}},
+      {"first_gives_up", {300, 50}, 472, 260, {212, 260}},
+      {"first_gives_all", {300, 50}, 472, 500, {0, 472}},
+      {"first_then_second", {100, 100, 50}, 300, 250, {0, 50, 250}},
+      {"one_panel_is_the_bar", {50}, 472, 600, {472}},
+      {"bar_narrower_than_layout", {300, 50}, 200, 10, {290, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PanelWidths(c.layout, c.bar, c.lastNeeds), c.expected);
+  }
 }
 
 TEST(SelectDirectory, TableOfStartingFoldersAndAnswers) {

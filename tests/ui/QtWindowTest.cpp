@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,7 +15,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
+#include <filesystem>
+#include <functional>
 
 #include "engine/fs/FileSystem.h"
 #include "tests/support/Fixture.h"
@@ -159,6 +164,193 @@ TEST(QtWindow, CodeBoxTakesOneLine) {
   EXPECT_EQ(edit->text(), "<script>");
   EXPECT_EQ(window.form->Edit1.Text(), "<script>");
   EXPECT_TRUE(window.form->Button1.Enabled());
+}
+
+// A paste that loses more than blanks after its first line says so in panel 0 and the hint.
+TEST(QtWindow, CodeBoxTellsWhenAPasteLosesLines) {
+  const QString notice = "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
+  struct Case {
+    const char* pasted;
+    const char* kept;
+    bool told;
+  };
+  for (const Case c : {Case{"LINE1\nLINE2", "LINE1", true}, Case{"\r\nLINE2", "", true},
+                       Case{"LINE1\r\n", "LINE1", false}, Case{"LINE1\n \t\n", "LINE1", false},
+                       Case{"LINE1", "LINE1", false}}) {
+    SCOPED_TRACE(c.pasted);
+    QtWindow window(*TheApplication);
+    auto* edit = window.Find<QLineEdit>("Edit1");
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keySequence(edit, QKeySequence::Paste);
+    EXPECT_EQ(edit->text(), c.kept);
+    EXPECT_EQ(window.PanelText(0), c.told ? notice : "空闲");
+    EXPECT_EQ(window.Find<QWidget>("StatusBar1")->toolTip(), c.told ? notice : "status:idle");
+  }
+}
+
+// Counts of up to seven digits each are shown whole: panel 0 gives up its width and loses
+// the middle of a long path to an ellipsis, while the tooltip keeps the whole path.
+TEST(QtWindow, CountsAlwaysWholePathShortenedInItsMiddle) {
+  QtWindow window(*TheApplication);
+  QWidget* bar = window.Find<QWidget>("StatusBar1");
+  const auto labels = bar->findChildren<QLabel*>();
+  QLabel* state = labels.at(0);
+  QLabel* counts = labels.at(1);
+  const std::string path = "/srv/www/" + std::string(100, 'd') + "/index.html";
+  int reported = 0;
+  for (const int n : {0, 5132, 12345, 1234567}) {
+    SCOPED_TRACE(n);
+    window.form->ShowScanning(path);
+    window.form->ReportResult(path, true, n, n, n);
+    ++reported;
+    ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == reported; }));
+    const QString expected = QString("感染：%1 清除：%1 失败：%1").arg(n);
+    EXPECT_EQ(counts->text(), expected);
+    EXPECT_LE(counts->fontMetrics().horizontalAdvance(expected), counts->contentsRect().width());
+    EXPECT_LE(counts->geometry().right(), bar->width() - 1);
+    EXPECT_LT(state->geometry().right(), counts->geometry().left()) << "no overlap";
+
+    const QString shown = state->text();
+    EXPECT_TRUE(shown.startsWith("正在扫描：/srv/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/index.html")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(state->fontMetrics().horizontalAdvance(shown), state->contentsRect().width());
+    EXPECT_EQ(bar->toolTip().toStdString(), "正在扫描：" + path);
+  }
+}
+
+// Among thousands of rows a failure is found by its colour: red, where the others are navy.
+TEST(QtWindow, FailedRowDrawnInRed) {
+  QtWindow window(*TheApplication);
+  window.form->ReportResult("/site/a.htm", true, 1, 1, 0);
+  window.form->ReportResult("/site/b.htm", false, 2, 1, 1);
+  ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == 2; }));
+  auto* list = window.Find<QTableView>("ListView1");
+  list->clearSelection();
+  QCoreApplication::processEvents();
+  const QImage picture = list->viewport()->grab().toImage();
+
+  // The share of a row's pixels that are clearly red, over both of its cells.
+  auto redPixels = [&](int row) {
+    const QRect cells = list->visualRect(window.Rows().index(row, 0))
+                            .united(list->visualRect(window.Rows().index(row, 1)));
+    int red = 0;
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+      for (int x = cells.left(); x <= cells.right(); ++x) {
+        const QColor pixel = picture.pixelColor(x, y);
+        if (pixel.red() > 160 && pixel.green() < 90 && pixel.blue() < 90) ++red;
+      }
+    }
+    return red;
+  };
+  EXPECT_EQ(redPixels(0), 0) << "a cleaned row stays navy";
+  EXPECT_GT(redPixels(1), 20) << "the failed row's texts are red";
+  EXPECT_EQ(window.Rows().index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(window.Rows().index(0, 0).data(Qt::ForegroundRole).isValid());
+}
+
+// Runs answer with the folder dialog once it is open, from within its own loop.
+void WithFolderDialog(std::function<void(QFileDialog&)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(*dialog);
+  });
+  poll->start(10);
+}
+
+// The dialog's choose button, as the user clicks it.
+QPushButton* ChooseButton(QFileDialog& dialog) {
+  return dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+}
+
+// At first use the dialog opens in the user's home folder, and its choose button returns
+// only a folder the user picked; an earlier choice that still exists is one.
+TEST(QtFolderDialog, OpensAtHomeAndReturnsOnlyAPickedFolder) {
+  TemporaryFolder home;
+  std::filesystem::create_directory(home.Path() / "site");
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home.String()));
+  qt::QtDialogs dialogs;
+
+  QString title, openedAt, choose;
+  bool stayedOpen = false;
+  WithFolderDialog([&](QFileDialog& dialog) {
+    title = dialog.windowTitle();
+    openedAt = dialog.directory().absolutePath();
+    choose = ChooseButton(dialog)->text();
+    ChooseButton(dialog)->click();  // nothing picked
+    stayedOpen = dialog.isVisible();
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText("site");
+    ChooseButton(dialog)->click();
+  });
+  const std::optional<std::string> typed = dialogs.ChooseFolder("选择扫描路径", "");
+  EXPECT_EQ(title, "选择扫描路径");
+  EXPECT_EQ(openedAt.toStdString(), home.String());
+  EXPECT_EQ(choose, "选择(&C)");
+  EXPECT_TRUE(stayedOpen) << "choose with nothing picked returns nothing";
+  EXPECT_EQ(typed, home.String() + "/site");
+
+  WithFolderDialog([](QFileDialog& dialog) { ChooseButton(dialog)->click(); });
+  EXPECT_EQ(dialogs.ChooseFolder("选择扫描路径", home.String() + "/site"), home.String() + "/site")
+      << "the earlier choice, preselected";
+
+  WithFolderDialog([](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(dialogs.ChooseFolder("选择扫描路径", ""), std::nullopt);
+  qputenv("HOME", savedHome);
+}
+
+// Qt lists no folder whose name is not UTF-8; the dialog says how to reach one, and takes its
+// path typed with the rows' escapes.
+TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsEscapedPath) {
+  TemporaryFolder home;
+  const std::string gbk = home.String() + "/\xca\xd7";  // not UTF-8
+  std::filesystem::create_directory(gbk);
+  QString placeholder;
+  WithFolderDialog([&](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    placeholder = name->placeholderText();
+    name->setText("\\xca\\xe0");  // no such folder: the dialog stays open
+    ChooseButton(dialog)->click();
+    if (!dialog.isVisible()) return;
+    name->setText("\\xca\\xd7");
+    ChooseButton(dialog)->click();
+  });
+  EXPECT_EQ(qt::QtDialogs().ChooseFolder("选择扫描路径", home.String()), gbk);
+  EXPECT_TRUE(placeholder.contains("\\xHH")) << placeholder.toStdString();
+}
+
+// The folder list speaks Chinese whatever the process's locale: a folder's type and its date,
+// which is shown whole.
+TEST(QtFolderDialog, ListsFoldersInChinese) {
+  TemporaryFolder home;
+  std::filesystem::create_directory(home.Path() / "site");
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home.String()));
+
+  QString name, type, date;
+  bool dateFits = false;
+  WithFolderDialog([&](QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    QtWindow::RunUntil([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 10000);
+    const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+    name = row.data().toString();
+    type = row.siblingAtColumn(2).data().toString();
+    date = row.siblingAtColumn(3).data().toString();
+    dateFits = view->fontMetrics().horizontalAdvance(date) < view->columnWidth(3);
+    dialog.reject();
+  });
+  qt::QtDialogs().ChooseFolder("选择扫描路径", "");
+  qputenv("HOME", savedHome);
+  EXPECT_EQ(name, "site");
+  EXPECT_EQ(type, "文件夹");
+  EXPECT_TRUE(
+      QRegularExpression("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$").match(date).hasMatch())
+      << date.toStdString();
+  EXPECT_TRUE(dateFits) << "the date is shown whole";
 }
 
 TEST(QtWindow, BannerClickOpensTheHomePage) {

@@ -1,7 +1,13 @@
-// Saves pictures of the window, drawn offscreen: at start-up, during a scan and after it.
+// Saves pictures of the window, drawn offscreen: at start-up, during a scan and after it; with
+// counts of seven digits, a failed row and a name that is not UTF-8; after a paste that lost
+// lines; and the folder dialog at first use.
 // Usage: pagescour-screenshot DIR
+#include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QTimer>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +15,7 @@
 #include "engine/fs/FileSystem.h"
 #include "tests/ui/support/InfectedTree.h"
 #include "tests/ui/support/QtWindowDriver.h"
+#include "ui/qt/QtDialogs.h"
 
 using namespace pagescour;
 using namespace pagescour::ui::testing;
@@ -45,6 +52,48 @@ class RepairGate {
   bool released_ = false;
 };
 
+// Long counts, a long path, a failed row and a row named in GBK bytes.
+bool SaveRowsAndCounts(ui::qt::QtApplication& application, const QDir& folder) {
+  QtWindow window(application);
+  const std::string longPath = "/srv/www/" + std::string(60, 'd') + "/index.html";
+  window.form->ReportResult("/tmp/site/a.htm", true, 1, 1, 0);
+  window.form->ReportResult("/tmp/site/\xb9\xfa\xbc\xd2\xd6\xf7\xd2\xb3.htm", true, 2, 2, 0);
+  window.form->ReportResult("/tmp/site/held.htm", false, 3, 2, 1);
+  window.form->ShowScanning(longPath);
+  window.form->ReportResult(longPath, true, 1234567, 1234567, 1234567);
+  QtWindow::RunUntil([&] { return window.Rows().rowCount() == 4; });
+  return Save(*window.Window(), folder, "rows-and-counts.png");
+}
+
+bool SaveFirstLineNotice(ui::qt::QtApplication& application, const QDir& folder) {
+  QtWindow window(application);
+  QApplication::clipboard()->setText("<script>a()\nb()</script>");
+  auto* edit = window.Find<QLineEdit>("Edit1");
+  edit->setFocus();
+  edit->paste();
+  QCoreApplication::processEvents();
+  return Save(*window.Window(), folder, "first-line-notice.png");
+}
+
+// The real folder dialog as it opens at first use, in the user's home folder.
+bool SaveFolderDialog(ui::qt::QtApplication& application, const QDir& folder) {
+  QtWindow window(application);
+  bool saved = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    QTimer::singleShot(1500, dialog, [&, dialog] {  // the folder list fills in meanwhile
+      saved = Save(*dialog, folder, "folder-dialog.png");
+      dialog->reject();
+    });
+  });
+  poll.start(20);
+  ui::qt::QtDialogs().ChooseFolder("选择扫描路径", "");
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,5 +127,8 @@ int main(int argc, char** argv) {
   gate.Release();
   ok = window.WaitForIdle() && ok;
   ok = Save(*window.Window(), folder, "finished.png") && ok;
+  ok = SaveRowsAndCounts(application, folder) && ok;
+  ok = SaveFirstLineNotice(application, folder) && ok;
+  ok = SaveFolderDialog(application, folder) && ok;
   return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -95,6 +96,9 @@ TEST(TForm1Progress, ShowsRowsCountsAndTextsOfAScanInOrder) {
   EXPECT_EQ(rows[1].subItems, std::vector<std::string>{"清除失败"});
   EXPECT_EQ(rows[2].caption, "/site/c.js");
   EXPECT_EQ(rows[2].subItems, std::vector<std::string>{"清除成功"});
+  EXPECT_EQ(rows[0].color, std::nullopt) << "the list's navy";
+  EXPECT_EQ(rows[1].color, Red);
+  EXPECT_EQ(rows[2].color, std::nullopt);
   EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：3 清除：2 失败：1");
   EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
   EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
@@ -220,6 +224,74 @@ TEST(TForm1FolderDialog, CancelKeepsAnExistingChosenFolder) {
   window.form->Button1.Click();
   EXPECT_EQ(TheScanState().ChosenFolder, kept.String());
   EXPECT_EQ(window.form->Button1.Caption(), "扫描特定路径");
+}
+
+// A paste cut to its first line is told in panel 0 and the hint until the next scan starts:
+// a running scan's paths and its end leave the notice standing.
+TEST(TForm1CodeBox, FirstLineNoticeStandsUntilTheNextScanStarts) {
+  HeadlessWindow window;
+  TForm1& form = *window.form;
+  const std::string notice = "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
+  form.Edit1.SetText("code");
+  window.workers.ReportNext({{"/site/a.htm", false}});
+  form.Button3.Click();
+  form.Edit1.LinesDropped();
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, notice);
+  EXPECT_EQ(form.StatusBar1.Hint(), notice);
+
+  ASSERT_TRUE(window.EndWorker());
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, notice);
+  EXPECT_EQ(form.StatusBar1.Hint(), notice);
+  ASSERT_EQ(form.ListView1.Rows().size(), 1u) << "the scan's results still show";
+  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：1 清除：0 失败：1");
+
+  window.workers.ReportNext({});
+  form.Button3.Click();
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "扫描开始");
+  EXPECT_EQ(form.StatusBar1.Hint(), "status: begin");
+  ASSERT_TRUE(window.EndWorker());
+  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+}
+
+// The root of the file system, by any name, is asked about once before its scan starts;
+// Cancel leaves everything as it was. Any other folder starts at once.
+TEST(TForm1FolderDialog, WholeFileSystemIsAskedAboutOnce) {
+  TemporaryFolder site;
+  std::filesystem::create_directory_symlink("/", site.Path() / "root-link");
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::optional<Answer> answer;  // nullopt: no question expected
+    bool starts;
+  };
+  const Case cases[] = {
+      {"root_ok", "/", Answer::Ok, true},
+      {"root_cancel", "/", Answer::Cancel, false},
+      {"root_by_dots", site.String() + "/../../../../../..", Answer::Cancel, false},
+      {"root_by_link", site.String() + "/root-link", Answer::Cancel, false},
+      {"other_folder", site.String(), std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessWindow window;
+    TheScanState().ChosenFolder = site.String();
+    window.form->Edit1.SetText("code");
+    window.Dialogs().AnswerFolder(c.folder);
+    if (c.answer) window.Dialogs().AnswerQuestion(*c.answer);
+    window.form->Button1.Click();
+
+    const auto& shown = window.Dialogs().History();
+    ASSERT_EQ(shown.size(), c.answer ? 2u : 1u);
+    if (c.answer) {
+      EXPECT_EQ(shown[1].kind, headless::ScriptedDialogs::Shown::Kind::Question);
+      EXPECT_EQ(shown[1].text, "确定要扫描整个 / 吗？");
+      EXPECT_EQ(shown[1].caption, "pagescour");
+    }
+    EXPECT_EQ(window.workers.Made(), c.starts ? 1u : 0u);
+    EXPECT_EQ(window.form->Button1.Caption(), c.starts ? "停止扫描" : "扫描特定路径");
+    EXPECT_EQ(window.form->StatusBar1.Panel(0).text, c.starts ? "扫描开始" : "空闲");
+    EXPECT_EQ(TheScanState().ChosenFolder, c.starts ? c.folder : site.String());
+  }
 }
 
 // The completion handler runs from the question's own loop; the answer OK then closes at

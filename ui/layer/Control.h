@@ -28,6 +28,7 @@ struct FontSpec {
 };
 
 inline constexpr std::uint32_t Navy = 0x000080;
+inline constexpr std::uint32_t Red = 0xFF0000;
 
 // What every backend widget can be told. Each control kind extends it with its own calls.
 class ControlPeer {

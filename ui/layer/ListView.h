@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,12 @@ struct ListColumn {
   int width = 0;  // pixels at 96 dots per inch
 };
 
-// A row: the caption (first column) and the texts of the further columns.
+// A row: the caption (first column), the texts of the further columns, and the colour
+// (0xRRGGBB) its texts are drawn in where it differs from the list's font colour.
 struct ListRow {
   std::string caption;
   std::vector<std::string> subItems;
+  std::optional<std::uint32_t> color = std::nullopt;
 };
 
 // A list in report style: a header of columns over rows that are only ever appended.

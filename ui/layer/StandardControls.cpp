@@ -64,6 +64,10 @@ void Edit::TextEdited(const std::string& text) {
   if (OnChange) OnChange();
 }
 
+void Edit::LinesDropped() {
+  if (OnLinesDropped) OnLinesDropped();
+}
+
 Button::Button(Container& parent, std::string name, Bounds bounds, std::string caption)
     : Control(&parent, std::move(name), bounds), caption_(std::move(caption)) {
   peer_ = Widgets().MakePeer(*this);

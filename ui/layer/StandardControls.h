@@ -77,6 +77,10 @@ class Edit : public Control {
   void SetText(const std::string& text);
   // The user changed the text in the widget, which shows it already.
   void TextEdited(const std::string& text);
+  // Fires when the user put in text of several lines (a paste) and the box, having one line,
+  // kept only the first: more than line breaks and blanks were dropped.
+  NotifyEvent OnLinesDropped;
+  void LinesDropped();
 
  private:
   std::string text_;

@@ -15,7 +15,14 @@ struct StatusPanel {
   std::string text;
 };
 
-// A bar of text panels along the bottom of a form. Its hint shows as a tooltip.
+// The widths panels get in a bar barWidth wide: each its layout width, the last the rest.
+// Where the last one's text needs more than that, the panels before it give the width up,
+// the first one first, so that the last panel's text is always shown whole.
+std::vector<int> PanelWidths(const std::vector<int>& layoutWidths, int barWidth, int lastNeeds);
+
+// A bar of text panels along the bottom of a form. Its hint shows as a tooltip. The last
+// panel always shows its whole text (PanelWidths); a text too wide for any other panel is
+// shortened with an ellipsis in the middle, never cut at the panel's edge.
 class StatusBar : public Control {
  public:
   StatusBar(Container& parent, std::string name, Bounds bounds, std::vector<StatusPanel> panels);

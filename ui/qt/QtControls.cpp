@@ -31,19 +31,25 @@ class ClickableLabel final : public QLabel {
 };
 
 // Keeps a line edit to one line, as a single-line box does: text pasted or typed with a line
-// break in it is cut at the break.
+// break in it is cut at the break. Reports a cut that dropped more than blanks.
 class SingleLine final : public QValidator {
  public:
-  using QValidator::QValidator;
+  SingleLine(QObject* parent, std::function<void()> onLinesDropped)
+      : QValidator(parent), onLinesDropped_(std::move(onLinesDropped)) {}
   State validate(QString& input, int& position) const override {
     const qsizetype lineBreak = input.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
     if (lineBreak < 0) return Acceptable;
     // The box held no break before, so this one came with the text that ends at the cursor.
     const qsizetype insertedEnd = std::max<qsizetype>(position, lineBreak);
+    const bool dropsText = !input.mid(lineBreak, insertedEnd - lineBreak).trimmed().isEmpty();
     input = input.left(lineBreak) + input.mid(insertedEnd);
     position = static_cast<int>(lineBreak);
+    if (dropsText) onLinesDropped_();
     return Acceptable;
   }
+
+ private:
+  std::function<void()> onLinesDropped_;
 };
 
 }  // namespace
@@ -113,7 +119,7 @@ QtEditPeer::QtEditPeer(const QtToolkit& toolkit, Edit& edit)
       edit_(static_cast<QLineEdit*>(Widget())) {
   // An injected script can be long; the box takes as much as it is given.
   edit_->setMaxLength(std::numeric_limits<int>::max());
-  edit_->setValidator(new SingleLine(edit_));
+  edit_->setValidator(new SingleLine(edit_, [&edit] { edit.LinesDropped(); }));
   edit_->setText(FromLocal(edit.Text()));
   // textEdited comes from the user only; the program's SetText fires the control's event.
   QObject::connect(edit_, &QLineEdit::textEdited,

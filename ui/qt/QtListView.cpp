@@ -1,5 +1,6 @@
 #include "ui/qt/QtListView.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -14,8 +15,12 @@ int ListRowsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  if (!index.isValid()) return {};
   const ListRow& row = list_.Rows().at(static_cast<std::size_t>(index.row()));
+  if (role == Qt::ForegroundRole) {
+    return row.color ? QVariant(QColor(static_cast<QRgb>(*row.color))) : QVariant();
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   if (index.column() == 0) return FromLocal(row.caption);
   const auto sub = static_cast<std::size_t>(index.column() - 1);
   return sub < row.subItems.size() ? FromLocal(row.subItems[sub]) : QString();

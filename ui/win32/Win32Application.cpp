@@ -102,7 +102,11 @@ void Win32Application::RunPostedCalls() {
 }
 
 void Win32Application::Run(Form& mainForm) {
-  mainForm.SetClosedListener([] { ::PostQuitMessage(0); });
+  // Closing the main window ends the program there and then, and the system takes the
+  // windows down with the process. Hiding or destroying them first makes Wine wait for the
+  // desktop to withdraw the window: seconds in which the window is gone and the process not.
+  // The form closes only once its worker's body has ended, so nothing is cut short.
+  mainForm.SetClosedListener([] { ::ExitProcess(0); });
   mainForm.Show();
   HWND window = WindowOf(mainForm);
   MSG message;

@@ -1,6 +1,7 @@
 #include "ui/win32/Win32Controls.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace pagescour::ui::win32 {
 namespace {
@@ -10,6 +11,26 @@ HBRUSH FaceBrush(HDC dc, COLORREF text) {
   ::SetTextColor(dc, text);
   ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
   return ::GetSysColorBrush(COLOR_BTNFACE);
+}
+
+constexpr const char* EditPeerProperty = "pagescour.edit";
+
+// Whether the clipboard's text has more than blanks after its first line break: what a
+// single-line box drops of it.
+bool ClipboardDropsLines(HWND owner) {
+  if (!::OpenClipboard(owner)) return false;
+  bool drops = false;
+  if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+    if (const auto* text = static_cast<const char*>(::GlobalLock(data))) {
+      const std::string_view whole(text);
+      const std::size_t lineBreak = whole.find_first_of("\r\n");
+      drops = lineBreak != std::string_view::npos &&
+              whole.find_first_not_of(" \t\r\n", lineBreak) != std::string_view::npos;
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return drops;
 }
 
 }  // namespace
@@ -120,6 +141,28 @@ Win32EditPeer::Win32EditPeer(Win32Toolkit& toolkit, Edit& edit)
       edit_(edit) {
   // An injected script can be long; 0 lifts the limit to the most a single-line box takes.
   ::SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
+  ::SetPropA(Handle(), EditPeerProperty, this);
+  systemProcedure_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
+      Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32EditPeer::WatchPastes)));
+}
+
+Win32EditPeer::~Win32EditPeer() {
+  // The window outlives this object by a few messages: they go straight to the system's box.
+  ::SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProcedure_));
+  ::RemovePropA(Handle(), EditPeerProperty);
+}
+
+LRESULT CALLBACK Win32EditPeer::WatchPastes(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+  auto* peer = static_cast<Win32EditPeer*>(::GetPropA(window, EditPeerProperty));
+  if (!peer) return ::DefWindowProcA(window, message, wParam, lParam);
+  if (message != WM_PASTE) {
+    return ::CallWindowProcA(peer->systemProcedure_, window, message, wParam, lParam);
+  }
+  const bool dropsLines = ::IsWindowEnabled(window) && ClipboardDropsLines(window);
+  const LRESULT result = ::CallWindowProcA(peer->systemProcedure_, window, message, wParam, lParam);
+  if (dropsLines) peer->edit_.LinesDropped();
+  return result;
 }
 
 void Win32EditPeer::SetText(const std::string& text) {

@@ -59,17 +59,21 @@ class Win32CheckBoxPeer final : public Win32Peer<CheckBoxPeer> {
   CheckBox& box_;
 };
 
-// A single-line edit box, scrolling sideways for a long code.
+// A single-line edit box, scrolling sideways for a long code. The system's box keeps only
+// the first line of a paste without a word; the peer watches pastes to tell the control.
 class Win32EditPeer final : public Win32Peer<EditPeer> {
  public:
   Win32EditPeer(Win32Toolkit& toolkit, Edit& edit);
+  ~Win32EditPeer() override;
   void SetText(const std::string& text) override;
   void Commanded(WORD code) override;
   HBRUSH Coloured(HDC dc) override;
 
  private:
+  static LRESULT CALLBACK WatchPastes(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   Edit& edit_;
   bool settingText_ = false;
+  WNDPROC systemProcedure_ = nullptr;
 };
 
 class Win32ButtonPeer final : public Win32Peer<ButtonPeer> {

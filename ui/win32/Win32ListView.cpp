@@ -48,9 +48,21 @@ LRESULT Win32ListViewPeer::Notified(NMHDR& header) {
       list_.CaptionEdited(static_cast<std::size_t>(item.iItem), item.pszText);
       return TRUE;
     }
+    case NM_CUSTOMDRAW:
+      return Painting(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
     default:
       return 0;
   }
+}
+
+LRESULT Win32ListViewPeer::Painting(NMLVCUSTOMDRAW& draw) const {
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  const std::vector<ListRow>& rows = list_.Rows();
+  const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+  if (row >= rows.size() || !rows[row].color) return CDRF_DODEFAULT;
+  draw.clrText = ColourOf(*rows[row].color);
+  return CDRF_NEWFONT;
 }
 
 void Win32ListViewPeer::FillItem(LVITEMA& item) const {

@@ -7,7 +7,8 @@ namespace pagescour::ui::win32 {
 
 // A report-style list view that reads its rows from the control when it draws them (owner
 // data), so appending to a list of a hundred thousand rows copies nothing. Captions are
-// editable in place; the edit goes back into the control's rows.
+// editable in place; the edit goes back into the control's rows. A row with a colour of its
+// own is drawn in it.
 class Win32ListViewPeer final : public Win32Peer<ListViewPeer> {
  public:
   Win32ListViewPeer(Win32Toolkit& toolkit, ListView& list);
@@ -18,6 +19,7 @@ class Win32ListViewPeer final : public Win32Peer<ListViewPeer> {
 
  private:
   void FillItem(LVITEMA& item) const;
+  LRESULT Painting(NMLVCUSTOMDRAW& draw) const;
   ListView& list_;
 };
 

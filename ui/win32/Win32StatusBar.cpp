@@ -1,23 +1,87 @@
 #include "ui/win32/Win32StatusBar.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace pagescour::ui::win32 {
+namespace {
+
+// The bar's font selected into its device context for as long as this lives.
+class BarContext {
+ public:
+  explicit BarContext(HWND bar) : bar_(bar), dc_(::GetDC(bar)) {
+    auto font = reinterpret_cast<HFONT>(::SendMessageA(bar, WM_GETFONT, 0, 0));
+    previous_ = ::SelectObject(dc_, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+  }
+  ~BarContext() {
+    ::SelectObject(dc_, previous_);
+    ::ReleaseDC(bar_, dc_);
+  }
+  BarContext(const BarContext&) = delete;
+  BarContext& operator=(const BarContext&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND bar_;
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+int WidthOf(HDC dc, const std::wstring& text) {
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+std::wstring Widened(const std::string& text) {
+  const int length =
+      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Narrowed(const std::wstring& wide) {
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+                        nullptr, nullptr);
+  return text;
+}
+
+// The text in room pixels: whole when it fits, else its start and end around an ellipsis.
+// Cut between characters, never inside a double-byte one.
+std::string ElidedInMiddle(HDC dc, const std::string& text, int room) {
+  const std::wstring wide = Widened(text);
+  if (WidthOf(dc, wide) <= room) return text;
+  auto kept = [&wide](std::size_t count) {
+    const std::size_t head = (count + 1) / 2;
+    return wide.substr(0, head) + L"\u2026" + wide.substr(wide.size() - (count - head));
+  };
+  // The most characters that fit with the ellipsis, found by halving.
+  std::size_t low = 0, high = wide.size();
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (WidthOf(dc, kept(middle)) <= room) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return Narrowed(kept(low));
+}
+
+}  // namespace
 
 // The layout gives the bar's place, so the bar does not move itself to the parent's bottom.
 Win32StatusBarPeer::Win32StatusBarPeer(Win32Toolkit& toolkit, StatusBar& bar)
     : Win32Peer(toolkit, CreateControlWindow(toolkit, bar, STATUSCLASSNAMEA,
                                              CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER)) {
-  std::vector<int> edges;
-  int edge = 0;
   for (std::size_t panel = 0; panel < bar.PanelCount(); ++panel) {
-    edge += toolkit.Scaled(bar.Panel(panel).width);
-    edges.push_back(panel + 1 == bar.PanelCount() ? -1 : edge);
+    layoutWidths_.push_back(toolkit.Scaled(bar.Panel(panel).width));
+    texts_.push_back(bar.Panel(panel).text);
   }
-  ::SendMessageA(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
-  for (std::size_t panel = 0; panel < bar.PanelCount(); ++panel) {
-    SetPanelText(panel, bar.Panel(panel).text);
-  }
+  PlaceParts();
 
   WindowSpec tip;
   tip.style = WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX;
@@ -29,13 +93,68 @@ Win32StatusBarPeer::Win32StatusBarPeer(Win32Toolkit& toolkit, StatusBar& bar)
 }
 
 void Win32StatusBarPeer::SetPanelText(std::size_t panel, const std::string& text) {
-  ::SendMessageA(Handle(), SB_SETTEXTA, panel, reinterpret_cast<LPARAM>(text.c_str()));
+  if (panel >= texts_.size()) return;
+  texts_[panel] = text;
+  if (panel + 1 == texts_.size()) {
+    PlaceParts();  // the last part's width follows its text
+  } else {
+    ShowText(panel);
+  }
 }
 
 void Win32StatusBarPeer::SetHint(const std::string& hint) {
   if (!tooltip_) return;  // the control sets its hint before it makes the peer
   TTTOOLINFOA tool = Tool(hint);
   ::SendMessageA(tooltip_.get(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Win32StatusBarPeer::SetFont(const FontSpec& font) {
+  Win32Peer::SetFont(font);
+  PlaceParts();
+}
+
+int Win32StatusBarPeer::PartPadding() const {
+  int borders[3] = {};
+  ::SendMessageA(Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+  // The part's sunken edge on both sides, the bar's gap between parts, and the few pixels
+  // the bar leaves before a text.
+  return 2 * ::GetSystemMetrics(SM_CXEDGE) + borders[2] + Toolkit().Scaled(8);
+}
+
+void Win32StatusBarPeer::PlaceParts() {
+  if (texts_.empty()) return;
+  RECT client{};
+  ::GetClientRect(Handle(), &client);
+  int lastNeeds = 0;
+  {
+    const BarContext context(Handle());
+    lastNeeds = WidthOf(context.Get(), Widened(texts_.back())) + PartPadding();
+  }
+  const std::vector<int> widths = PanelWidths(layoutWidths_, client.right - client.left, lastNeeds);
+  const bool moved = widths != widths_;
+  widths_ = widths;
+  if (moved) {
+    std::vector<int> edges;
+    int edge = 0;
+    for (std::size_t panel = 0; panel < widths_.size(); ++panel) {
+      edge += widths_[panel];
+      edges.push_back(panel + 1 == widths_.size() ? -1 : edge);
+    }
+    ::SendMessageA(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  }
+  // Texts shortened to the old widths are shortened anew; the last is always set.
+  for (std::size_t panel = moved ? 0 : texts_.size() - 1; panel < texts_.size(); ++panel) {
+    ShowText(panel);
+  }
+}
+
+void Win32StatusBarPeer::ShowText(std::size_t panel) {
+  std::string shown = texts_[panel];
+  if (panel + 1 < texts_.size()) {
+    const BarContext context(Handle());
+    shown = ElidedInMiddle(context.Get(), shown, std::max(0, widths_[panel] - PartPadding()));
+  }
+  ::SendMessageA(Handle(), SB_SETTEXTA, panel, reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 // The whole bar is the tool; the tooltip watches its mouse moves itself.

@@ -7,6 +7,7 @@
 
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/ui/win32/WindowDriver.h"
+#include "ui/WindowTexts.h"
 #include "ui/win32/Win32Form.h"
 
 namespace pagescour::ui::testing {
@@ -142,25 +143,47 @@ TEST(Win32Window, StartUpResultList) {
   EXPECT_EQ(::SendMessageA(list, LVM_GETTEXTCOLOR, 0, 0), RGB(0, 0, 0x80)) << "navy";
 }
 
+void SetClipboardText(HWND owner, const std::string& text) {
+  ASSERT_TRUE(::OpenClipboard(owner));
+  ::EmptyClipboard();
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(::GlobalLock(memory), text.c_str(), text.size() + 1);
+  ::GlobalUnlock(memory);
+  EXPECT_NE(::SetClipboardData(CF_TEXT, memory), nullptr);
+  ::CloseClipboard();
+}
+
 // A single-line box: a pasted code is cut at its first line break, and the box reports the
 // pasted text as the user's.
 TEST(Win32Window, CodeBoxTakesOneLine) {
   Win32Window window;
   HWND edit = Win32Window::Of(window.form->Edit1);
-  const std::string pasted = "<script>\r\nsecond line\r\nthird";
-  ASSERT_TRUE(::OpenClipboard(window.Window()));
-  ::EmptyClipboard();
-  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
-  ASSERT_NE(memory, nullptr);
-  std::memcpy(::GlobalLock(memory), pasted.c_str(), pasted.size() + 1);
-  ::GlobalUnlock(memory);
-  EXPECT_NE(::SetClipboardData(CF_TEXT, memory), nullptr);
-  ::CloseClipboard();
+  SetClipboardText(window.Window(), "<script>\r\nsecond line\r\nthird");
 
   ::SendMessageA(edit, WM_PASTE, 0, 0);
   EXPECT_EQ(TextOf(edit), "<script>");
   EXPECT_EQ(window.form->Edit1.Text(), "<script>");
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(window.form->Button1)));
+  EXPECT_EQ(window.PanelText(0), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
+  EXPECT_EQ(window.Hint(), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
+}
+
+// Only a paste that loses more than blanks after its first line is told.
+TEST(Win32Window, CodeBoxTellsOnlyWhenAPasteLosesLines) {
+  struct Case {
+    const char* pasted;
+    bool told;
+  };
+  for (const Case c : {Case{"\r\nLINE2", true}, Case{"LINE1\r\n", false},
+                       Case{"LINE1\r\n \t\r\n", false}, Case{"LINE1", false}}) {
+    SCOPED_TRACE(c.pasted);
+    Win32Window window;
+    SetClipboardText(window.Window(), c.pasted);
+    ::SendMessageA(Win32Window::Of(window.form->Edit1), WM_PASTE, 0, 0);
+    EXPECT_EQ(window.PanelText(0),
+              c.told ? "代码只取第一行；多行代码请用 pagescour-cli -f 文件" : "空闲");
+  }
 }
 
 // A folder of pages, one of them held open by another writer so that its repair fails; the
@@ -225,6 +248,80 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   Pump();
   EXPECT_EQ(form.ListView1.Rows()[0].caption, "renamed");
   EXPECT_EQ(window.Cell(0, 0), "renamed");
+}
+
+// The width of a text in the status bar's font.
+int BarTextWidth(HWND bar, const std::string& text) {
+  HDC dc = ::GetDC(bar);
+  auto font = reinterpret_cast<HFONT>(::SendMessageA(bar, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size{};
+  ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(bar, dc);
+  return size.cx;
+}
+
+// Counts of up to seven digits each are shown whole: panel 0 gives up its width and loses
+// the middle of a long path to an ellipsis, while the tooltip keeps the whole path.
+TEST(Win32Window, CountsAlwaysWholePathShortenedInItsMiddle) {
+  Win32Window window;
+  HWND bar = Win32Window::Of(window.form->StatusBar1);
+  RECT client{};
+  ::GetClientRect(bar, &client);
+  // Long enough to be shortened in every width panel 0 gets, short enough for the driver's
+  // reading of the tooltip, which takes 80 bytes.
+  const std::string path = "C:\\srv\\www\\" + std::string(45, 'd') + "\\index.html";
+  const std::string ellipsis = "\xA1\xAD";  // U+2026 in code page 936
+  int reported = 0;
+  for (const int n : {0, 5132, 12345, 1234567}) {
+    SCOPED_TRACE(n);
+    window.form->ShowScanning(path);
+    window.form->ReportResult(path, true, n, n, n);
+    ++reported;
+    ASSERT_TRUE(PumpUntil([&] { return window.RowCount() == reported; }));
+    const std::string counts = texts::Counts(n, n, n);
+    EXPECT_EQ(window.PanelText(1), counts);
+    RECT part{};
+    ASSERT_TRUE(::SendMessageA(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part)));
+    EXPECT_LE(BarTextWidth(bar, counts), part.right - part.left - 6);
+    EXPECT_LE(part.right, client.right);
+
+    const std::string shown = window.PanelText(0);
+    EXPECT_TRUE(shown.starts_with("正在扫描：C:\\srv\\")) << shown;
+    EXPECT_TRUE(shown.ends_with("\\index.html")) << shown;
+    EXPECT_NE(shown.find(ellipsis), std::string::npos) << shown;
+    ASSERT_TRUE(::SendMessageA(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part)));
+    EXPECT_LE(BarTextWidth(bar, shown), part.right - part.left);
+    EXPECT_EQ(window.Hint(), "正在扫描：" + path);
+  }
+}
+
+// Among thousands of rows a failure is found by its colour: red, where the others are navy.
+TEST(Win32Window, FailedRowDrawnInRed) {
+  Win32Window window;
+  window.form->ReportResult("C:\\site\\a.htm", true, 1, 1, 0);
+  window.form->ReportResult("C:\\site\\b.htm", false, 2, 1, 1);
+  ASSERT_TRUE(PumpUntil([&] { return window.RowCount() == 2; }));
+  HWND list = Win32Window::Of(window.form->ListView1);
+  ::InvalidateRect(list, nullptr, TRUE);
+  ::UpdateWindow(list);
+
+  auto pixels = [&](int row, COLORREF colour) {
+    RECT cells{};
+    cells.left = LVIR_BOUNDS;
+    ::SendMessageA(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&cells));
+    HDC dc = ::GetDC(list);
+    int count = 0;
+    for (int y = cells.top; y < cells.bottom; ++y) {
+      for (int x = cells.left; x < cells.right; ++x) count += ::GetPixel(dc, x, y) == colour;
+    }
+    ::ReleaseDC(list, dc);
+    return count;
+  };
+  EXPECT_EQ(pixels(0, RGB(255, 0, 0)), 0);
+  EXPECT_GT(pixels(0, RGB(0, 0, 0x80)), 20) << "a cleaned row stays navy";
+  EXPECT_GT(pixels(1, RGB(255, 0, 0)), 20) << "the failed row's texts are red";
 }
 
 // The close box asks the form: closed at once when idle; during a scan the question comes
