@@ -105,9 +105,9 @@ class ReadableFile {
   // opener waits until it is closed here or the system's patience ends. False when someone
   // holds it open for writing already. True without watching where the system cannot watch:
   // the identity check before a replace is then the only guard.
-  virtual bool WatchForWriters() { return true; }
+  virtual bool WatchForWriters() = 0;
   // Whether someone opened the file for writing since WatchForWriters.
-  virtual bool WriterCameIn() const { return false; }
+  virtual bool WriterCameIn() const = 0;
 };
 
 // Whose the kept attributes are: a repaired file keeps its owner and group, a backup copy
@@ -158,7 +158,7 @@ class FileSystem {
                            ReadableFile& original) = 0;
   // Swaps two names atomically, so each names the other's file; false, changing nothing,
   // where the system cannot (the caller then replaces the plain way).
-  virtual bool ExchangeFiles(const std::string&, const std::string&) { return false; }
+  virtual bool ExchangeFiles(const std::string& first, const std::string& second) = 0;
   // Moves a file to a name where nothing may exist yet; fails, changing nothing, if
   // something does.
   virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;
@@ -172,9 +172,7 @@ class FileSystem {
   // aside) from the folder itself through no link, so a folder of the tree swapped for a link
   // mid-walk leads nowhere instead of out of the tree. nullptr when the folder cannot be
   // opened. Where the system cannot resolve a path that way, paths are used as given.
-  virtual std::unique_ptr<Confinement> ConfineTo(const std::string&) {
-    return std::make_unique<Confinement>();
-  }
+  virtual std::unique_ptr<Confinement> ConfineTo(const std::string& folder) = 0;
 
   // Root of the backup tree, ending in a separator.
   virtual std::string BackupRoot() = 0;

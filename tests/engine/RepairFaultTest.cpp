@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "engine/Infection.h"
 #include "engine/Repair.h"
@@ -27,11 +29,12 @@ const std::string Original = "<html>" + Code + "</html>";
 const std::string Cleaned = "<html></html>";
 
 const Operation AllOperations[] = {
-    Operation::Query,       Operation::OpenForReading, Operation::Read,
-    Operation::Rewind,      Operation::CreateNew,      Operation::Write,
-    Operation::Flush,       Operation::KeepAttributes, Operation::SetModifiedTime,
-    Operation::Close,       Operation::ReplaceFile,    Operation::MoveNoReplace,
-    Operation::CreateFolder, Operation::FlushFolder,
+    Operation::Query,          Operation::OpenForReading, Operation::Read,
+    Operation::Rewind,         Operation::CreateNew,      Operation::Write,
+    Operation::Flush,          Operation::KeepAttributes, Operation::SetModifiedTime,
+    Operation::Close,          Operation::ReplaceFile,    Operation::ExchangeFiles,
+    Operation::MoveNoReplace,  Operation::RemoveFile,     Operation::CreateFolder,
+    Operation::FlushFolder,
 };
 
 // Small pieces, so reads and writes happen several times per file.
@@ -72,8 +75,27 @@ std::vector<std::string> StrayTemporaryFiles(const std::string& root) {
   return strays;
 }
 
+bool SystemSwapsNames() {
+  TempFolder folder;
+  WriteFile(folder / "a", "a");
+  WriteFile(folder / "b", "b");
+  return fs::SystemFileSystem().ExchangeFiles(folder / "a", folder / "b") &&
+         ReadFile(folder / "a") == "b";
+}
+
+// The stray files under root with their content.
+std::map<std::string, std::string> StraysWithContent(const std::string& root) {
+  std::map<std::string, std::string> strays;
+  for (const std::string& stray : StrayTemporaryFiles(root)) strays[stray] = ReadFile(stray);
+  return strays;
+}
+
 TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
-  for (const auto& [operation, count] : CountCalls(false)) {
+  const std::map<Operation, int> calls = CountCalls(false);
+  // The repair tries the swap first; the plain replace is the fallback of a failed one.
+  ASSERT_EQ(calls.at(Operation::ExchangeFiles), 1);
+  ASSERT_EQ(calls.at(Operation::ReplaceFile), SystemSwapsNames() ? 0 : 1);
+  for (const auto& [operation, count] : calls) {
     for (int call = 1; call <= count; ++call) {
       TempFolder site;
       const std::string path = site / "a.htm";
@@ -86,11 +108,76 @@ TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
 
       const std::string where = std::string(testing::NameOf(operation)) + " #" +
                                 std::to_string(call);
-      // Flushing the folder comes after the file was replaced: too late to undo, and the
-      // file does lack the code.
-      EXPECT_EQ(cleaned, operation == Operation::FlushFolder) << where;
+      // After the swap the file already lacks the code: a folder that cannot be flushed or an
+      // original that cannot be removed from beside it is no reason to undo that. A failed
+      // exchange falls back to the plain replace.
+      const bool afterTheSwap = operation == Operation::FlushFolder ||
+                                operation == Operation::RemoveFile ||
+                                operation == Operation::ExchangeFiles;
+      EXPECT_EQ(cleaned, afterTheSwap) << where;
       EXPECT_EQ(ReadFile(path), cleaned ? Cleaned : Original) << where;
-      EXPECT_EQ(StrayTemporaryFiles(site.Path()), std::vector<std::string>{}) << where;
+      // An original that could not be removed stays whole beside its cleaned self.
+      std::map<std::string, std::string> strays;
+      if (operation == Operation::RemoveFile) strays[site / "temp.vir"] = Original;
+      EXPECT_EQ(StraysWithContent(site.Path()), strays) << where;
+    }
+  }
+}
+
+// Another writer puts a new version in place just before the exchange: the repair undoes its
+// swap. Whichever call of that fails, the writer's version is never lost and the repair fails.
+TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersion) {
+  const std::string Writer = "<html>the writer's version</html>";
+  bool writerCame = false;
+  auto run = [&](FaultyFileSystem& faulty, const std::string& path) {
+    writerCame = false;
+    faulty.Before(Operation::ExchangeFiles, [&] {
+      if (std::exchange(writerCame, true)) return;
+      WriteFile(path + ".new", Writer);
+      std::filesystem::rename(path + ".new", path);
+    });
+    fs::ScopedFileSystem scope(faulty);
+    testing::QuietHost host(false);
+    return CleanFile(host, path);
+  };
+  if (!SystemSwapsNames()) GTEST_SKIP() << "the system swaps no names";
+  std::map<Operation, int> calls;
+  {
+    TempFolder site;
+    WriteFile(site / "a.htm", Original);
+    FaultyFileSystem counting;
+    EXPECT_FALSE(run(counting, site / "a.htm"));
+    EXPECT_EQ(ReadFile(site / "a.htm"), Writer);
+    for (Operation operation : AllOperations) calls[operation] = counting.Calls(operation);
+  }
+  ASSERT_EQ(calls.at(Operation::ExchangeFiles), 2);  // the swap and its undo
+  for (const auto& [operation, count] : calls) {
+    for (int call = 1; call <= count; ++call) {
+      // The plain replace that follows a failed swap checks nothing more: the writer's window
+      // that the swap closes is open there, as on a system without it.
+      if (operation == Operation::ExchangeFiles && call == 1) continue;
+      TempFolder site;
+      const std::string path = site / "a.htm";
+      WriteFile(path, Original);
+      FaultyFileSystem faulty;
+      faulty.FailCall(operation, call);
+      const std::string where = std::string(testing::NameOf(operation)) + " #" +
+                                std::to_string(call);
+      EXPECT_FALSE(run(faulty, path)) << where;
+      const std::map<std::string, std::string> strays = StraysWithContent(site.Path());
+      if (operation == Operation::ExchangeFiles) {
+        // The undo failed: the writer's version keeps the temporary name, never removed.
+        EXPECT_EQ(ReadFile(path), Cleaned) << where;
+        EXPECT_EQ(strays, (std::map<std::string, std::string>{{site / "temp.vir", Writer}}))
+            << where;
+      } else {
+        // A step that failed before the swap was tried left no room for the writer.
+        EXPECT_EQ(ReadFile(path), writerCame ? Writer : Original) << where;
+        // Only a cleaned copy that could not be removed may stay.
+        std::map<std::string, std::string> expected;
+        if (operation == Operation::RemoveFile) expected[site / "temp.vir"] = Cleaned;
+        EXPECT_EQ(strays, expected) << where;
+      }
     }
   }
 }

@@ -127,6 +127,9 @@ class Win32FileSystem final : public FileSystem {
     return moved;
   }
 
+  // Windows swaps no two names in one step: the repair replaces the plain way.
+  bool ExchangeFiles(const std::string&, const std::string&) override { return false; }
+
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
   }
@@ -140,6 +143,11 @@ class Win32FileSystem final : public FileSystem {
   // Moves are made with MOVEFILE_WRITE_THROUGH, which returns only once the folder's entry
   // is on the disk; Windows offers nothing more to flush by a folder's name.
   bool FlushFolder(const std::string&) override { return true; }
+
+  // The paths of a walk are used as given: the ANSI calls resolve no path from an open folder.
+  std::unique_ptr<Confinement> ConfineTo(const std::string&) override {
+    return std::make_unique<Confinement>();
+  }
 
   std::string BackupRoot() override { return "C:\\!pagescour\\"; }
 
