@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 #include <tuple>
 
 #if defined(__SSE2__)
@@ -55,12 +54,6 @@ std::pair<std::size_t, std::size_t> ChooseAnchors(std::string_view code) {
 
 CodeSearcher::CodeSearcher(std::string_view code) : code_(code) {
   if (!code_.empty()) std::tie(firstAnchor_, secondAnchor_) = ChooseAnchors(code_);
-}
-
-const CodeSearcher& CodeSearcher::For(std::string_view code) {
-  thread_local std::optional<CodeSearcher> searcher;
-  if (!searcher || searcher->Code() != code) searcher.emplace(code);
-  return *searcher;
 }
 
 std::int64_t CodeSearcher::FindPlain(const char* data, std::size_t from,

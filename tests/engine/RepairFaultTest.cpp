@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <utility>
 
-#include "engine/Infection.h"
+#include "engine/CodeSearcher.h"
 #include "engine/Repair.h"
-#include "engine/state/ScanState.h"
+#include "engine/ScanContext.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QuietHost.h"
@@ -29,7 +30,7 @@ const std::string Original = "<html>" + Code + "</html>";
 const std::string Cleaned = "<html></html>";
 
 const Operation AllOperations[] = {
-    Operation::Query,          Operation::OpenForReading, Operation::Read,
+    Operation::OpenFolder,     Operation::Query,          Operation::OpenForReading, Operation::Read,
     Operation::Rewind,         Operation::CreateNew,      Operation::Write,
     Operation::Flush,          Operation::KeepAttributes, Operation::SetModifiedTime,
     Operation::Close,          Operation::ReplaceFile,    Operation::ExchangeFiles,
@@ -37,31 +38,54 @@ const Operation AllOperations[] = {
     Operation::FlushFolder,
 };
 
+// One repair of the folder's a.htm as a scan runs it, over faulty. The calls that open the
+// folder are not counted, and arm comes after them: the walk holds the folder open already.
 // Small pieces, so reads and writes happen several times per file.
+bool Repair(FaultyFileSystem& faulty, ScanHost& host, const std::string& folderPath,
+            const std::function<void(FaultyFileSystem&)>& arm = nullptr) {
+  const std::unique_ptr<fs::Folder> folder = faulty.OpenFolder(folderPath);
+  if (!folder) return false;
+  faulty.ResetCounts();
+  if (arm) arm(faulty);
+  const CodeSearcher matcher(Code);
+  ScanCounts counts;
+  const std::atomic<bool> active{true};
+  const ScanContext context{matcher, faulty, active, counts, host, 8};
+  Scratch scratch;
+  return CleanFile(context, scratch, *folder, "a.htm");
+}
+
 class RepairFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TheScanState().CodeToRemove = Code;
-    SetReadPieceSize(8);
+  // A file system whose backups go to home.
+  std::unique_ptr<FaultyFileSystem> Faulty() {
+    auto faulty = std::make_unique<FaultyFileSystem>();
+    faulty->backupRoot = home / "!pagescour/";
+    return faulty;
   }
-  void TearDown() override {
-    TheScanState().CodeToRemove.clear();
-    SetReadPieceSize(0);
+  // The repair with the count-th call of operation failing.
+  bool RepairFailing(Operation operation, int count, ScanHost& host, const std::string& folder) {
+    return Repair(*Faulty(), host, folder,
+                  [&](FaultyFileSystem& faulty) { faulty.FailCall(operation, count); });
   }
 
   // How often each operation is called by a repair that succeeds.
   std::map<Operation, int> CountCalls(bool backup) {
-    TempFolder site, home;
-    testing::ScopedHome scopedHome(home.Path());
+    TempFolder site;
     WriteFile(site / "a.htm", Original);
-    FaultyFileSystem counting;
-    fs::ScopedFileSystem scope(counting);
+    const auto counting = Faulty();
     testing::QuietHost host(backup);
-    EXPECT_TRUE(CleanFile(host, site / "a.htm"));
+    EXPECT_TRUE(Repair(*counting, host, site.Path()));
     std::map<Operation, int> calls;
-    for (Operation operation : AllOperations) calls[operation] = counting.Calls(operation);
+    for (Operation operation : AllOperations) calls[operation] = counting->Calls(operation);
     return calls;
   }
+
+  std::string BackupOf(const std::string& path) const {
+    return fs::SystemFileSystem().Rules().BackupPath(home / "!pagescour/", path);
+  }
+
+  TempFolder home;
 };
 
 // Names anywhere under root that a repair or a backup leaves only by mistake.
@@ -79,8 +103,8 @@ bool SystemSwapsNames() {
   TempFolder folder;
   WriteFile(folder / "a", "a");
   WriteFile(folder / "b", "b");
-  return fs::SystemFileSystem().ExchangeFiles(folder / "a", folder / "b") &&
-         ReadFile(folder / "a") == "b";
+  const std::unique_ptr<fs::Folder> open = fs::SystemFileSystem().OpenFolder(folder.Path());
+  return open && open->ExchangeFiles("a", "b") && ReadFile(folder / "a") == "b";
 }
 
 // The stray files under root with their content.
@@ -100,11 +124,8 @@ TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
       TempFolder site;
       const std::string path = site / "a.htm";
       WriteFile(path, Original);
-      FaultyFileSystem faulty;
-      faulty.FailCall(operation, call);
-      fs::ScopedFileSystem scope(faulty);
       testing::QuietHost host(false);
-      const bool cleaned = CleanFile(host, path);
+      const bool cleaned = RepairFailing(operation, call, host, site.Path());
 
       const std::string where = std::string(testing::NameOf(operation)) + " #" +
                                 std::to_string(call);
@@ -129,26 +150,34 @@ TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
 TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersion) {
   const std::string Writer = "<html>the writer's version</html>";
   bool writerCame = false;
-  auto run = [&](FaultyFileSystem& faulty, const std::string& path) {
+  auto run = [&](const TempFolder& site, Operation operation, int count) {
     writerCame = false;
-    faulty.Before(Operation::ExchangeFiles, [&] {
-      if (std::exchange(writerCame, true)) return;
-      WriteFile(path + ".new", Writer);
-      std::filesystem::rename(path + ".new", path);
-    });
-    fs::ScopedFileSystem scope(faulty);
     testing::QuietHost host(false);
-    return CleanFile(host, path);
+    const auto faulty = Faulty();
+    faulty->Before(Operation::ExchangeFiles, [&] {
+      if (std::exchange(writerCame, true)) return;
+      WriteFile(site / "a.new", Writer);
+      std::filesystem::rename(site / "a.new", site / "a.htm");
+    });
+    return Repair(*faulty, host, site.Path(),
+                  [&](FaultyFileSystem& armed) { armed.FailCall(operation, count); });
   };
   if (!SystemSwapsNames()) GTEST_SKIP() << "the system swaps no names";
   std::map<Operation, int> calls;
   {
     TempFolder site;
     WriteFile(site / "a.htm", Original);
-    FaultyFileSystem counting;
-    EXPECT_FALSE(run(counting, site / "a.htm"));
+    // A run that fails nothing, counting.
+    auto counting = Faulty();
+    counting->Before(Operation::ExchangeFiles, [&, done = false]() mutable {
+      if (std::exchange(done, true)) return;
+      WriteFile(site / "a.new", Writer);
+      std::filesystem::rename(site / "a.new", site / "a.htm");
+    });
+    testing::QuietHost host(false);
+    EXPECT_FALSE(Repair(*counting, host, site.Path()));
     EXPECT_EQ(ReadFile(site / "a.htm"), Writer);
-    for (Operation operation : AllOperations) calls[operation] = counting.Calls(operation);
+    for (Operation operation : AllOperations) calls[operation] = counting->Calls(operation);
   }
   ASSERT_EQ(calls.at(Operation::ExchangeFiles), 2);  // the swap and its undo
   for (const auto& [operation, count] : calls) {
@@ -159,11 +188,9 @@ TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersio
       TempFolder site;
       const std::string path = site / "a.htm";
       WriteFile(path, Original);
-      FaultyFileSystem faulty;
-      faulty.FailCall(operation, call);
       const std::string where = std::string(testing::NameOf(operation)) + " #" +
                                 std::to_string(call);
-      EXPECT_FALSE(run(faulty, path)) << where;
+      EXPECT_FALSE(run(site, operation, call)) << where;
       const std::map<std::string, std::string> strays = StraysWithContent(site.Path());
       if (operation == Operation::ExchangeFiles) {
         // The undo failed: the writer's version keeps the temporary name, never removed.
@@ -188,40 +215,73 @@ TEST_F(RepairFaults, FailedBackupStepsNeverStopTheRepairNorLeavePartialCopies) {
     // Only the calls the backup adds: the later ones belong to the repair itself.
     const int backupCalls = count - withoutBackup.at(operation);
     for (int call = 1; call <= backupCalls; ++call) {
-      TempFolder site, home;
-      testing::ScopedHome scopedHome(home.Path());
+      TempFolder site;
       const std::string path = site / "a.htm";
       WriteFile(path, Original);
-      FaultyFileSystem faulty;
-      faulty.FailCall(operation, call);
-      fs::ScopedFileSystem scope(faulty);
       testing::QuietHost host(true);
       const std::string where = std::string(testing::NameOf(operation)) + " #" +
                                 std::to_string(call);
 
-      EXPECT_TRUE(CleanFile(host, path)) << where;
+      EXPECT_TRUE(RepairFailing(operation, call, host, site.Path())) << where;
       EXPECT_EQ(ReadFile(path), Cleaned) << where;
-      const std::string backup = home.Path() + "/!pagescour" + path + ".rename";
+      const std::string backup = BackupOf(path);
       if (std::filesystem::exists(backup)) {
         EXPECT_EQ(ReadFile(backup), Original) << where;
       }
       EXPECT_EQ(StrayTemporaryFiles(home.Path()), std::vector<std::string>{}) << where;
       EXPECT_EQ(StrayTemporaryFiles(site.Path()), std::vector<std::string>{}) << where;
+      std::filesystem::remove_all(home / "!pagescour");
     }
   }
 }
 
 TEST_F(RepairFaults, BackupThatCannotBeMadeIsSilent) {
-  TempFolder site, home;
-  testing::ScopedHome scopedHome(home.Path());
+  TempFolder site;
   const std::string path = site / "a.htm";
   WriteFile(path, Original);
   // A file where the backup tree's folder should be.
   WriteFile(home / "!pagescour", "in the way");
   testing::QuietHost host(true);
-  EXPECT_TRUE(CleanFile(host, path));
+  EXPECT_TRUE(Repair(*Faulty(), host, site.Path()));
   EXPECT_EQ(ReadFile(path), Cleaned);
   EXPECT_EQ(ReadFile(home / "!pagescour"), "in the way");
+}
+
+// The page's folder renamed away before any one call of a repair, the backup's among them:
+// every step reaches the page through the folder the repair holds open, so the outcome and the
+// clean-up are those of a folder left alone, wherever it went.
+TEST_F(RepairFaults, AFolderRenamedAwayAtAnyStepChangesNothing) {
+  for (const bool backup : {false, true}) {
+    int calls = 0;
+    {
+      TempFolder site;
+      WriteFile(site / "dir/a.htm", Original);
+      const auto counting = Faulty();
+      testing::QuietHost host(backup);
+      ASSERT_TRUE(Repair(*counting, host, site / "dir"));
+      calls = counting->AllCalls();
+    }
+    ASSERT_GT(calls, 8) << backup;
+    for (int call = 1; call <= calls; ++call) {
+      TempFolder site;
+      WriteFile(site / "dir/a.htm", Original);
+      bool renamed = false;
+      testing::QuietHost host(backup);
+      const std::string where = (backup ? "with backup, call " : "call ") + std::to_string(call);
+
+      EXPECT_TRUE(Repair(*Faulty(), host, site / "dir", [&](FaultyFileSystem& faulty) {
+        faulty.BeforeCall(call, [&] {
+          std::filesystem::rename(site / "dir", site / "moved");
+          renamed = true;
+        });
+      })) << where;
+      ASSERT_TRUE(renamed) << where;
+      EXPECT_EQ(ReadFile(site / "moved/a.htm"), Cleaned) << where;
+      EXPECT_EQ(StraysWithContent(site.Path()), (std::map<std::string, std::string>{})) << where;
+      if (backup) EXPECT_EQ(ReadFile(BackupOf(site / "dir/a.htm")), Original) << where;
+      std::filesystem::remove_all(home / "!pagescour");
+    }
+  }
 }
 
 }  // namespace

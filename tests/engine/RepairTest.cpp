@@ -11,10 +11,13 @@
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QuietHost.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
+using testing::CleanFile;
+using testing::FindCode;
 using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;
@@ -158,7 +161,6 @@ TEST_F(Repair, AnotherWritersChangeWins) {
 }
 
 TEST_F(Repair, LargeFileIsRewrittenInPieces) {
-  SetReadPieceSize(4096);
   std::string content;
   for (int i = 0; i < 2000; ++i) content += "line " + std::to_string(i) + "\n";
   const std::size_t at = 4096 * 3 - 5;  // straddles a piece boundary
@@ -167,8 +169,7 @@ TEST_F(Repair, LargeFileIsRewrittenInPieces) {
   infected += Code;
   const std::string path = site / "big.html";
   WriteFile(path, infected);
-  EXPECT_TRUE(CleanFile(host, path));
-  SetReadPieceSize(0);
+  EXPECT_TRUE(CleanFile(host, path, 4096));
   EXPECT_EQ(ReadFile(path), content + Code);
 }
 

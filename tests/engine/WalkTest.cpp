@@ -21,10 +21,12 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/ListingFileSystem.h"
 #include "tests/support/WalkRecorder.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
+using testing::ScanFolder;
 using testing::ListingFileSystem;
 using testing::ReadFile;
 using testing::TempFolder;
@@ -294,7 +296,7 @@ TEST_F(Walk, AFolderSwappedForALinkAfterItWasListedIsNotEntered) {
   Write("sub/x.txt");
   int opened = 0;
   // The root is opened first, sub second: just before that, sub becomes a link.
-  fileSystem.Before(testing::Operation::OpenDirectory, [&] {
+  fileSystem.Before(testing::Operation::OpenFolder, [&] {
     if (++opened != 2) return;
     std::filesystem::rename(Path("sub"), Path("old"));
     std::filesystem::create_directory_symlink(outside.Path(), Path("sub"));

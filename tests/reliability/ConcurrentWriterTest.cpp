@@ -18,10 +18,12 @@
 #include "tests/reliability/WatchedFileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QuietHost.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
+using testing::CleanFile;
 using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;

@@ -26,14 +26,16 @@ class WatchedFileSystem final : public ForwardingFileSystem {
   std::function<void()> beforeExchange;
   std::function<void()> afterExchange;
 
-  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& path) override {
-    std::unique_ptr<fs::ReadableFile> file = ForwardingFileSystem::OpenForReading(path);
+  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                     const std::string& name) override {
+    std::unique_ptr<fs::ReadableFile> file = ForwardingFileSystem::OpenForReadingIn(folder, name);
     if (!file || watchesWriters) return file;
     return std::make_unique<UnwatchedReader>(std::move(file));
   }
-  bool ExchangeFiles(const std::string& first, const std::string& second) override {
+  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+                       const std::string& second) override {
     if (auto before = std::exchange(beforeExchange, nullptr)) before();
-    const bool exchanged = ForwardingFileSystem::ExchangeFiles(first, second);
+    const bool exchanged = ForwardingFileSystem::ExchangeFilesIn(folder, first, second);
     if (auto after = std::exchange(afterExchange, nullptr)) after();
     return exchanged;
   }

@@ -14,17 +14,18 @@
 
 namespace pagescour::testing {
 
+// OpenDirectory is the listing of a folder, FlushFolder the flush of one.
 enum class Operation {
-  OpenDirectory, Query, OpenForReading, Read, Rewind, CreateNew, Write, Flush,
+  OpenFolder, OpenDirectory, Query, OpenForReading, Read, Rewind, CreateNew, Write, Flush,
   KeepAttributes, SetModifiedTime, Close, ReplaceFile, ExchangeFiles, MoveNoReplace, RemoveFile,
   CreateFolder, FlushFolder,
 };
 
 inline const char* NameOf(Operation operation) {
   static const char* const names[] = {
-      "OpenDirectory", "Query", "OpenForReading", "Read", "Rewind", "CreateNew", "Write",
-      "Flush", "KeepAttributes", "SetModifiedTime", "Close", "ReplaceFile", "ExchangeFiles",
-      "MoveNoReplace", "RemoveFile", "CreateFolder", "FlushFolder"};
+      "OpenFolder", "OpenDirectory", "Query", "OpenForReading", "Read", "Rewind", "CreateNew",
+      "Write", "Flush", "KeepAttributes", "SetModifiedTime", "Close", "ReplaceFile",
+      "ExchangeFiles", "MoveNoReplace", "RemoveFile", "CreateFolder", "FlushFolder"};
   return names[static_cast<int>(operation)];
 }
 
@@ -59,34 +60,57 @@ class FaultyFileSystem : public ForwardingFileSystem {
     return failing_ == operation && failingCount_ == count;
   }
 
-  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
-    return Fails(Operation::OpenDirectory) ? nullptr : ForwardingFileSystem::OpenDirectory(folder);
+  // Forgets the calls so far: the next call of each operation is its first.
+  void ResetCounts() {
+    calls_.clear();
+    allCalls_ = 0;
+  }
+
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path) override {
+    return Fails(Operation::OpenFolder) ? nullptr : ForwardingFileSystem::OpenFolder(path);
   }
   std::optional<fs::FileInfo> Query(const std::string& path) override {
     if (Fails(Operation::Query)) return std::nullopt;
     return ForwardingFileSystem::Query(path);
   }
-  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& path) override;
-  std::unique_ptr<fs::WritableFile> CreateNew(const std::string& path) override;
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   fs::ReadableFile& original) override {
-    return !Fails(Operation::ReplaceFile) &&
-           ForwardingFileSystem::ReplaceFile(temporary, target, original);
-  }
-  bool ExchangeFiles(const std::string& first, const std::string& second) override {
-    return !Fails(Operation::ExchangeFiles) && ForwardingFileSystem::ExchangeFiles(first, second);
-  }
-  bool MoveNoReplace(const std::string& from, const std::string& to) override {
-    return !Fails(Operation::MoveNoReplace) && ForwardingFileSystem::MoveNoReplace(from, to);
-  }
-  bool RemoveFile(const std::string& path) override {
-    return !Fails(Operation::RemoveFile) && ForwardingFileSystem::RemoveFile(path);
-  }
   bool CreateFolder(const std::string& path) override {
     return !Fails(Operation::CreateFolder) && ForwardingFileSystem::CreateFolder(path);
   }
-  bool FlushFolder(const std::string& folder) override {
-    return !Fails(Operation::FlushFolder) && ForwardingFileSystem::FlushFolder(folder);
+
+  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
+    return Fails(Operation::OpenDirectory) ? nullptr : ForwardingFileSystem::ListIn(folder);
+  }
+  std::unique_ptr<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) override {
+    return Fails(Operation::OpenFolder) ? nullptr : ForwardingFileSystem::OpenFolderIn(folder, name);
+  }
+  std::optional<fs::FileInfo> QueryIn(fs::Folder& folder, const std::string& name) override {
+    if (Fails(Operation::Query)) return std::nullopt;
+    return ForwardingFileSystem::QueryIn(folder, name);
+  }
+  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                     const std::string& name) override;
+  std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
+                                                const std::string& name) override;
+  bool ReplaceFileIn(fs::Folder& folder, const std::string& temporary, const std::string& target,
+                     fs::ReadableFile& original) override {
+    return !Fails(Operation::ReplaceFile) &&
+           ForwardingFileSystem::ReplaceFileIn(folder, temporary, target, original);
+  }
+  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+                       const std::string& second) override {
+    return !Fails(Operation::ExchangeFiles) &&
+           ForwardingFileSystem::ExchangeFilesIn(folder, first, second);
+  }
+  bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from,
+                       const std::string& to) override {
+    return !Fails(Operation::MoveNoReplace) &&
+           ForwardingFileSystem::MoveNoReplaceIn(folder, from, to);
+  }
+  bool RemoveFileIn(fs::Folder& folder, const std::string& name) override {
+    return !Fails(Operation::RemoveFile) && ForwardingFileSystem::RemoveFileIn(folder, name);
+  }
+  bool FlushIn(fs::Folder& folder) override {
+    return !Fails(Operation::FlushFolder) && ForwardingFileSystem::FlushIn(folder);
   }
 
  private:
@@ -140,17 +164,18 @@ class FaultyWritableFile : public ForwardingWritableFile {
   FaultyFileSystem& owner_;
 };
 
-inline std::unique_ptr<fs::ReadableFile> FaultyFileSystem::OpenForReading(
-    const std::string& path) {
+inline std::unique_ptr<fs::ReadableFile> FaultyFileSystem::OpenForReadingIn(
+    fs::Folder& folder, const std::string& name) {
   if (Fails(Operation::OpenForReading)) return nullptr;
-  auto file = ForwardingFileSystem::OpenForReading(path);
+  auto file = ForwardingFileSystem::OpenForReadingIn(folder, name);
   if (!file) return nullptr;
   return std::make_unique<FaultyReadableFile>(*this, std::move(file));
 }
 
-inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNew(const std::string& path) {
+inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNewIn(
+    fs::Folder& folder, const std::string& name) {
   if (Fails(Operation::CreateNew)) return nullptr;
-  auto file = ForwardingFileSystem::CreateNew(path);
+  auto file = ForwardingFileSystem::CreateNewIn(folder, name);
   if (!file) return nullptr;
   return std::make_unique<FaultyWritableFile>(*this, std::move(file));
 }

@@ -2,7 +2,7 @@
 
 // A file system whose folder listings a test shapes: entries in a chosen order, extra
 // attribute bits on chosen entries, folders that cannot be opened or fail part way, folders
-// on other devices, its own backup root and drive list. It counts the listings open at once
+// on other devices, its own drive list. It counts the listings open at once
 // and remembers which files were opened for reading.
 
 #include <algorithm>
@@ -34,20 +34,17 @@ class ListingFileSystem : public FaultyFileSystem {
   std::map<std::string, int> failAfter;
   // Folders that lie on another device than the system says.
   std::map<std::string, std::uint64_t> devices;
-  std::string backupRoot;  // the system's when empty
   std::optional<std::vector<fs::Drive>> drives;
 
   int openListings = 0;
   int mostOpenListings = 0;
   std::vector<std::string> openedForReading;
 
-  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override;
-  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& path) override {
-    openedForReading.push_back(path);
-    return FaultyFileSystem::OpenForReading(path);
-  }
-  std::string BackupRoot() override {
-    return backupRoot.empty() ? FaultyFileSystem::BackupRoot() : backupRoot;
+  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override;
+  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                     const std::string& name) override {
+    openedForReading.push_back(folder.Path() + name);
+    return FaultyFileSystem::OpenForReadingIn(folder, name);
   }
   std::vector<fs::Drive> Drives() override { return drives ? *drives : FaultyFileSystem::Drives(); }
 };
@@ -100,13 +97,12 @@ class ShapedListing : public fs::DirectoryEnumeration {
   std::size_t next_ = 0;
 };
 
-inline std::unique_ptr<fs::DirectoryEnumeration> ListingFileSystem::OpenDirectory(
-    const std::string& folder) {
-  const std::string key = WithoutFinalSeparator(folder);
+inline std::unique_ptr<fs::DirectoryEnumeration> ListingFileSystem::ListIn(fs::Folder& folder) {
+  const std::string key = WithoutFinalSeparator(folder.Path());
   if (unreadable.contains(key)) return nullptr;
-  auto inner = FaultyFileSystem::OpenDirectory(folder);
+  auto inner = FaultyFileSystem::ListIn(folder);
   if (!inner) return nullptr;
-  return std::make_unique<ShapedListing>(*this, folder, std::move(inner));
+  return std::make_unique<ShapedListing>(*this, folder.Path(), std::move(inner));
 }
 
 }  // namespace pagescour::testing

@@ -8,10 +8,12 @@
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/QuietHost.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
+using testing::CleanFile;
 using testing::AttributesOf;
 using testing::NamesIn;
 using testing::ReadFile;

@@ -9,10 +9,12 @@
 #include "engine/state/ScanState.h"
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
+using testing::ScanFolder;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
@@ -49,8 +51,8 @@ class ExtraBitsFileSystem : public testing::FaultyFileSystem {
  public:
   std::map<std::string, fs::AttributeWord> extraBits;
 
-  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
-    auto inner = FaultyFileSystem::OpenDirectory(folder);
+  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
+    auto inner = FaultyFileSystem::ListIn(folder);
     if (!inner) return nullptr;
     return std::make_unique<Listing>(*this, std::move(inner));
   }
