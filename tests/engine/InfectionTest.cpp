@@ -50,9 +50,6 @@ TEST(FindCode, UnreadablePathsAreNotFound) {
   std::filesystem::create_directory(folder / "lib.js");
   EXPECT_EQ(FindCode("x", folder / "lib.js"), -1);
   EXPECT_EQ(FindCode("x", folder / "missing.htm"), -1);
-  WriteFile(folder / "real.htm", "xx");
-  std::filesystem::create_symlink(folder / "real.htm", folder / "link.htm");
-  EXPECT_EQ(FindCode("x", folder / "link.htm"), -1) << "links are never opened";
 }
 
 TEST(FindCode, ReadFailureIsNotFound) {

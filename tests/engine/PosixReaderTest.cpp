@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 
 #include "engine/fs/FileSystem.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
@@ -59,6 +62,14 @@ TEST(PosixReader, ClosedReaderKeepsItsInfoAndReadsNoMore) {
   EXPECT_FALSE(file->Rewind());
   file->Close();  // a second close changes nothing
   EXPECT_EQ(file->Read(&byte, 1), -1);
+}
+
+TEST(FindCode, LinksAreNeverOpened) {
+  TempFolder folder;
+  WriteFile(folder / "real.htm", "xx");
+  std::filesystem::create_symlink(folder / "real.htm", folder / "link.htm");
+  EXPECT_EQ(testing::FindCode("x", folder / "real.htm"), 0);
+  EXPECT_EQ(testing::FindCode("x", folder / "link.htm"), -1);
 }
 
 }  // namespace

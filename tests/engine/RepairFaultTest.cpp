@@ -94,7 +94,7 @@ std::vector<std::string> StrayTemporaryFiles(const std::string& root) {
   std::error_code ignored;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ignored)) {
     const std::string name = entry.path().filename().string();
-    if (name.ends_with(".vir") || name.ends_with(".part")) strays.push_back(entry.path());
+    if (name.ends_with(".vir") || name.ends_with(".part")) strays.push_back(entry.path().string());
   }
   return strays;
 }
@@ -105,6 +105,19 @@ bool SystemSwapsNames() {
   WriteFile(folder / "b", "b");
   const std::unique_ptr<fs::Folder> open = fs::SystemFileSystem().OpenFolder(folder.Path());
   return open && open->ExchangeFiles("a", "b") && ReadFile(folder / "a") == "b";
+}
+
+// Whether a folder held open can be moved away from under its holder while the holder still
+// reaches its entries: POSIX moves it and the descriptor follows; Windows refuses to move it.
+// Wine moves it while the backend, which goes by paths there, is left behind.
+bool HeldFolderIsFollowedOrKept() {
+  TempFolder site;
+  std::filesystem::create_directory(site / "dir");
+  const std::unique_ptr<fs::Folder> held = fs::SystemFileSystem().OpenFolder(site / "dir");
+  std::error_code refused;
+  std::filesystem::rename(site / "dir", site / "moved", refused);
+  if (!held || !held->CreateNew("probe")) return false;
+  return refused || std::filesystem::exists(site / "moved/probe");
 }
 
 // The stray files under root with their content.
@@ -251,6 +264,7 @@ TEST_F(RepairFaults, BackupThatCannotBeMadeIsSilent) {
 // every step reaches the page through the folder the repair holds open, so the outcome and the
 // clean-up are those of a folder left alone, wherever it went.
 TEST_F(RepairFaults, AFolderRenamedAwayAtAnyStepChangesNothing) {
+  if (!HeldFolderIsFollowedOrKept()) GTEST_SKIP() << "a held folder moves away from its holder";
   for (const bool backup : {false, true}) {
     int calls = 0;
     {
@@ -265,20 +279,24 @@ TEST_F(RepairFaults, AFolderRenamedAwayAtAnyStepChangesNothing) {
     for (int call = 1; call <= calls; ++call) {
       TempFolder site;
       WriteFile(site / "dir/a.htm", Original);
-      bool renamed = false;
+      bool tried = false;
+      std::error_code refused;
       testing::QuietHost host(backup);
       const std::string where = (backup ? "with backup, call " : "call ") + std::to_string(call);
 
       EXPECT_TRUE(Repair(*Faulty(), host, site / "dir", [&](FaultyFileSystem& faulty) {
         faulty.BeforeCall(call, [&] {
-          std::filesystem::rename(site / "dir", site / "moved");
-          renamed = true;
+          std::filesystem::rename(site / "dir", site / "moved", refused);
+          tried = true;
         });
       })) << where;
-      ASSERT_TRUE(renamed) << where;
-      EXPECT_EQ(ReadFile(site / "moved/a.htm"), Cleaned) << where;
+      ASSERT_TRUE(tried) << where;
+      // Windows refuses to move a folder the repair holds open; POSIX moves it.
+      EXPECT_EQ(ReadFile(site / (refused ? "dir/a.htm" : "moved/a.htm")), Cleaned) << where;
       EXPECT_EQ(StraysWithContent(site.Path()), (std::map<std::string, std::string>{})) << where;
-      if (backup) EXPECT_EQ(ReadFile(BackupOf(site / "dir/a.htm")), Original) << where;
+      if (backup) {
+        EXPECT_EQ(ReadFile(BackupOf(site / "dir/a.htm")), Original) << where;
+      }
       std::filesystem::remove_all(home / "!pagescour");
     }
   }

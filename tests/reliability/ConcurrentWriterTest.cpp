@@ -16,7 +16,7 @@
 #include "engine/state/ScanState.h"
 #include "tests/reliability/CliRun.h"
 #include "tests/reliability/WatchedFileSystem.h"
-#include "tests/support/Fixture.h"
+#include "tests/support/PosixFixture.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/Scan.h"
 

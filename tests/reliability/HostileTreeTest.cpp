@@ -22,7 +22,7 @@
 #include "engine/Walk.h"
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
-#include "tests/support/Fixture.h"
+#include "tests/support/PosixFixture.h"
 #include "tests/support/WalkRecorder.h"
 #include "tests/support/Scan.h"
 

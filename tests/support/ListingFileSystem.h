@@ -6,6 +6,7 @@
 // and remembers which files were opened for reading.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,7 +18,8 @@
 namespace pagescour::testing {
 
 inline std::string WithoutFinalSeparator(const std::string& folder) {
-  return folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+  constexpr auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  return folder.ends_with(separator) ? folder.substr(0, folder.size() - 1) : folder;
 }
 
 class ListingFileSystem : public FaultyFileSystem {
@@ -61,7 +63,7 @@ class ShapedListing : public fs::DirectoryEnumeration {
     }
     fs::DirectoryEntry entry;
     while (inner->Next(entry)) {
-      if (auto bits = owner.extraBits.find(key + "/" + entry.name); bits != owner.extraBits.end()) {
+      if (auto bits = owner.extraBits.find(folder + entry.name); bits != owner.extraBits.end()) {
         entry.attributes |= bits->second;
       }
       entries_.push_back(entry);

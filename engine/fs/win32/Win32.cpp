@@ -127,18 +127,26 @@ bool RemovePath(const std::string& path) {
 bool IsOneEntry(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
 
 // A folder reached by its path: the ANSI calls resolve no name from an open folder, so each
-// operation names its entry by the folder's path and keeps the system's path limit.
+// operation names its entry by the folder's path and keeps the system's path limit. The folder
+// is held open meanwhile without leave to delete it, which Windows also asks of a rename: the
+// path names the same folder for as long as this object lives.
 class Win32Folder final : public Folder {
  public:
-  explicit Win32Folder(std::string path) : path_(std::move(path)) {}
+  // Null when the path names no folder that can be opened.
+  static std::unique_ptr<Win32Folder> Open(std::string path) {
+    FileHandle handle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.Valid() || !IsFolderPath(path)) return nullptr;
+    return std::unique_ptr<Win32Folder>(new Win32Folder(std::move(path), std::move(handle)));
+  }
 
   const std::string& Path() const override { return path_; }
 
   std::unique_ptr<DirectoryEnumeration> List() override { return ListFolder(path_); }
 
   std::unique_ptr<Folder> OpenFolder(const std::string& name) override {
-    if (!IsOneEntry(name) || !IsFolderPath(path_ + name)) return nullptr;
-    return std::make_unique<Win32Folder>(path_ + name + "\\");
+    if (!IsOneEntry(name)) return nullptr;
+    return Open(path_ + name + "\\");
   }
 
   std::optional<FileInfo> Query(const std::string& name) override {
@@ -192,7 +200,11 @@ class Win32Folder final : public Folder {
   bool Flush() override { return true; }
 
  private:
+  Win32Folder(std::string path, FileHandle handle)
+      : path_(std::move(path)), handle_(std::move(handle)) {}
+
   std::string path_;  // ends in a separator
+  FileHandle handle_;
 };
 
 class Win32FileSystem final : public FileSystem {
@@ -202,8 +214,7 @@ class Win32FileSystem final : public FileSystem {
   const PathRules& Rules() const override { return rules_; }
 
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
-    if (!IsFolderPath(rules_.WithTrailingSeparator(path))) return nullptr;
-    return std::make_unique<Win32Folder>(rules_.WithTrailingSeparator(path));
+    return Win32Folder::Open(rules_.WithTrailingSeparator(path));
   }
 
   std::optional<FileInfo> Query(const std::string& path) override { return QueryPath(path); }
