@@ -296,6 +296,7 @@ class PosixFolder final : public Folder {
   }
 
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    if (!IsOneEntry(from) || !IsOneEntry(to)) return false;
     if (RenameIn(fd_.Get(), from, to, RENAME_NOREPLACE)) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: a hard link fails just the same when the name
