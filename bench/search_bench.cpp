@@ -29,8 +29,8 @@ constexpr std::array<std::string_view, 2> kCodes = {
 // Deterministic markup-like filler that never contains either code.
 std::string MakeHaystack(std::string_view code) {
   static constexpr std::array<std::string_view, 16> kWords = {
-      "<div class=\"news\">", "</div>\n", "<p>", "</p>", "table ", "width ", "content ",
-      "<a href=\"/index.php?id=", "\">", "</a>", "<td>", "</td>", "2021 ", "title ",
+      "<div class=\"news\">",       "</div>\n",   "<p>",  "</p>", "table ", "width ", "content ",
+      "<a href=\"/index.php?id=",   "\">",        "</a>", "<td>", "</td>",  "2021 ",  "title ",
       "<span style=\"color:red\">", "</span>\r\n"};
   std::string text;
   text.reserve(kBufferSize);

@@ -24,7 +24,7 @@ class CodeSearcher {
   std::int64_t FindPlain(const char* data, std::size_t from, std::size_t last) const;
 
   std::string code_;
-  std::size_t firstAnchor_ = 0;   // offsets in the code of the two bytes tested first
+  std::size_t firstAnchor_ = 0;  // offsets in the code of the two bytes tested first
   std::size_t secondAnchor_ = 0;
 };
 

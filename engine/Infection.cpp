@@ -9,7 +9,7 @@ namespace pagescour {
 namespace {
 
 constexpr std::array<std::string_view, 12> WebPageExtensions = {
-    ".asp", ".htm", ".html", ".vbs", ".js",  ".mspx",
+    ".asp",   ".htm", ".html", ".vbs", ".js",  ".mspx",
     ".mhtml", ".php", ".aspx", ".cgi", ".jsp", ".shtml"};
 
 }  // namespace

@@ -18,8 +18,8 @@ std::string TemporaryName(const std::string& stem, const std::string& extension,
 
 // Reads count bytes from the file's current position and writes them to "to", or drops
 // them when there is no "to".
-bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count,
-               Scratch& scratch, std::size_t piece) {
+bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count, Scratch& scratch,
+               std::size_t piece) {
   std::vector<char>& buffer = scratch.Buffer(piece);
   while (count > 0) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count));
@@ -74,8 +74,7 @@ bool CreateFolders(fs::FileSystem& fileSystem, const std::string& folder) {
 
 }  // namespace
 
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder,
-                                                       const std::string& stem,
+std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder, const std::string& stem,
                                                        const std::string& extension) {
   for (int attempt = 0; attempt < MaximumTemporaryNames; ++attempt) {
     std::string name = TemporaryName(stem, extension, attempt);
@@ -165,8 +164,8 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
 
     std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(folder, "temp", ".vir");
     if (!temp) return nullptr;
-    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size(),
-                     scratch, context.pieceSize) ||
+    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size(), scratch,
+                     context.pieceSize) ||
         !temp->File().KeepAttributesOf(file->Info(), fs::Ownership::Keep)) {
       return nullptr;  // the temporary file removes itself
     }
@@ -192,7 +191,8 @@ void BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
     const std::unique_ptr<fs::Folder> backupFolder = fileSystem.OpenFolder(backupFolderPath);
     if (!backupFolder) return;
     const std::string backupName(rules.NamePart(backupPath));
-    std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(*backupFolder, backupName, ".part");
+    std::unique_ptr<TemporaryFile> temp =
+        TemporaryFile::CreateIn(*backupFolder, backupName, ".part");
     if (!temp) return;
     const fs::FileInfo& original = file->Info();
     if (!CopyBytes(*file, &temp->File(), original.identity.size, scratch, DefaultReadPieceSize) ||

@@ -143,8 +143,7 @@ void Walker::Step() {
   Examine(folder, entry.name, level.Dir() + entry.name, entry.attributes);
 }
 
-bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name,
-                            AttributeWord attributes) {
+bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, AttributeWord attributes) {
   try {
     const fs::PathRules& rules = context_.fileSystem.Rules();
     const std::string entryPath = parent.Path() + name;
@@ -163,8 +162,7 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name,
 
 // Starts walking the folder; false when it is not walked at all (unreadable, another file
 // system it may not enter).
-bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name,
-                   AttributeWord attributes) {
+bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes) {
   try {
     std::unique_ptr<fs::DirectoryEnumeration> listing = folder->List();
     if (!listing || !MayEnter(listing->Device())) return false;

@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(pagescour::CodeSearcher(code).Find(content.data(), content.size()) == expected);
   MemoryFile file(content, mostPerRead);
   pagescour::Scratch scratch;
-  FUZZ_CHECK(pagescour::FindCodeIn(file, pagescour::CodeSearcher(code), scratch, piece) == expected);
+  FUZZ_CHECK(pagescour::FindCodeIn(file, pagescour::CodeSearcher(code), scratch, piece) ==
+             expected);
   return 0;
 }

@@ -1,8 +1,6 @@
 // Opening beneath a folder: links and ".." on the way are refused by the system's resolution
 // and by the step-by-step one it falls back to, and what they open is the same.
 
-#include "engine/fs/posix/Beneath.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/fs/FileSystem.h"
+#include "engine/fs/posix/Beneath.h"
 #include "engine/fs/posix/Descriptor.h"
 #include "tests/support/Fixture.h"
 
@@ -105,7 +104,7 @@ TEST(Beneath, AHeldFolderReachesOnlyItsOwnEntries) {
   const std::unique_ptr<fs::Folder> folder = fs::SystemFileSystem().OpenFolder(root / "a");
   ASSERT_TRUE(folder);
   ASSERT_TRUE(folder->OpenForReading("page.htm"));
-  const std::string notOneEntry[] = {"../a/page.htm", "link/page.htm", "..", ".", "",
+  const std::string notOneEntry[] = {"../a/page.htm",     "link/page.htm", "..", ".", "",
                                      outside / "page.htm"};
   for (const std::string& name : notOneEntry) {
     EXPECT_EQ(folder->OpenForReading(name), nullptr) << name;

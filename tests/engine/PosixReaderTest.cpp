@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <memory>
 
 #include "engine/fs/FileSystem.h"

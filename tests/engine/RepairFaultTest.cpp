@@ -30,11 +30,14 @@ const std::string Original = "<html>" + Code + "</html>";
 const std::string Cleaned = "<html></html>";
 
 const Operation AllOperations[] = {
-    Operation::OpenFolder,     Operation::Query,          Operation::OpenForReading, Operation::Read,
-    Operation::Rewind,         Operation::CreateNew,      Operation::Write,
-    Operation::Flush,          Operation::KeepAttributes, Operation::SetModifiedTime,
-    Operation::Close,          Operation::ReplaceFile,    Operation::ExchangeFiles,
-    Operation::MoveNoReplace,  Operation::RemoveFile,     Operation::CreateFolder,
+    Operation::OpenFolder,     Operation::Query,
+    Operation::OpenForReading, Operation::Read,
+    Operation::Rewind,         Operation::CreateNew,
+    Operation::Write,          Operation::Flush,
+    Operation::KeepAttributes, Operation::SetModifiedTime,
+    Operation::Close,          Operation::ReplaceFile,
+    Operation::ExchangeFiles,  Operation::MoveNoReplace,
+    Operation::RemoveFile,     Operation::CreateFolder,
     Operation::FlushFolder,
 };
 
@@ -140,8 +143,8 @@ TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
       testing::QuietHost host(false);
       const bool cleaned = RepairFailing(operation, call, host, site.Path());
 
-      const std::string where = std::string(testing::NameOf(operation)) + " #" +
-                                std::to_string(call);
+      const std::string where =
+          std::string(testing::NameOf(operation)) + " #" + std::to_string(call);
       // After the swap the file already lacks the code: a folder that cannot be flushed or an
       // original that cannot be removed from beside it is no reason to undo that. A failed
       // exchange falls back to the plain replace.
@@ -201,8 +204,8 @@ TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersio
       TempFolder site;
       const std::string path = site / "a.htm";
       WriteFile(path, Original);
-      const std::string where = std::string(testing::NameOf(operation)) + " #" +
-                                std::to_string(call);
+      const std::string where =
+          std::string(testing::NameOf(operation)) + " #" + std::to_string(call);
       EXPECT_FALSE(run(site, operation, call)) << where;
       const std::map<std::string, std::string> strays = StraysWithContent(site.Path());
       if (operation == Operation::ExchangeFiles) {
@@ -232,8 +235,8 @@ TEST_F(RepairFaults, FailedBackupStepsNeverStopTheRepairNorLeavePartialCopies) {
       const std::string path = site / "a.htm";
       WriteFile(path, Original);
       testing::QuietHost host(true);
-      const std::string where = std::string(testing::NameOf(operation)) + " #" +
-                                std::to_string(call);
+      const std::string where =
+          std::string(testing::NameOf(operation)) + " #" + std::to_string(call);
 
       EXPECT_TRUE(RepairFailing(operation, call, host, site.Path())) << where;
       EXPECT_EQ(ReadFile(path), Cleaned) << where;

@@ -1,8 +1,8 @@
 // The repair where POSIX keeps more than Windows does: modes, owners and times, writers who
 // rename over a page the repair holds open, sparse files past 2 GiB.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

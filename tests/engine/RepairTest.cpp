@@ -59,8 +59,7 @@ TEST_F(Repair, ExistingTempVirIsNeverTouched) {
   EXPECT_EQ(ReadFile(path), "body");
   EXPECT_EQ(ReadFile(site / "temp.vir"), "the user's own file");
   EXPECT_EQ(ReadFile(site / "temp.1.vir"), "a leftover");
-  EXPECT_EQ(NamesIn(site.Path()),
-            (std::set<std::string>{"page.htm", "temp.vir", "temp.1.vir"}));
+  EXPECT_EQ(NamesIn(site.Path()), (std::set<std::string>{"page.htm", "temp.vir", "temp.1.vir"}));
 }
 
 TEST_F(Repair, NoBackupUnlessAsked) {

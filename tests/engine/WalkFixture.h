@@ -20,9 +20,9 @@
 
 namespace pagescour {
 
-using testing::ScanFolder;
 using testing::ListingFileSystem;
 using testing::ReadFile;
+using testing::ScanFolder;
 using testing::TempFolder;
 using testing::WalkRecorder;
 using testing::WriteFile;
@@ -69,6 +69,5 @@ class Walk : public ::testing::Test {
   fs::ScopedFileSystem scopedFileSystem{fileSystem};
   WalkRecorder host{root.Path()};
 };
-
 
 }  // namespace pagescour

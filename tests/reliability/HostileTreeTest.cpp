@@ -16,21 +16,21 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <utility>
 #include <set>
+#include <utility>
 
 #include "engine/Walk.h"
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/PosixFixture.h"
-#include "tests/support/WalkRecorder.h"
 #include "tests/support/Scan.h"
+#include "tests/support/WalkRecorder.h"
 
 namespace pagescour {
 namespace {
 
-using testing::ScanFolder;
 using testing::ReadFile;
+using testing::ScanFolder;
 using testing::TempFolder;
 using testing::WalkRecorder;
 using testing::WriteFile;

@@ -16,16 +16,32 @@ namespace pagescour::testing {
 
 // OpenDirectory is the listing of a folder, FlushFolder the flush of one.
 enum class Operation {
-  OpenFolder, OpenDirectory, Query, OpenForReading, Read, Rewind, CreateNew, Write, Flush,
-  KeepAttributes, SetModifiedTime, Close, ReplaceFile, ExchangeFiles, MoveNoReplace, RemoveFile,
-  CreateFolder, FlushFolder,
+  OpenFolder,
+  OpenDirectory,
+  Query,
+  OpenForReading,
+  Read,
+  Rewind,
+  CreateNew,
+  Write,
+  Flush,
+  KeepAttributes,
+  SetModifiedTime,
+  Close,
+  ReplaceFile,
+  ExchangeFiles,
+  MoveNoReplace,
+  RemoveFile,
+  CreateFolder,
+  FlushFolder,
 };
 
 inline const char* NameOf(Operation operation) {
   static const char* const names[] = {
-      "OpenFolder", "OpenDirectory", "Query", "OpenForReading", "Read", "Rewind", "CreateNew",
-      "Write", "Flush", "KeepAttributes", "SetModifiedTime", "Close", "ReplaceFile",
-      "ExchangeFiles", "MoveNoReplace", "RemoveFile", "CreateFolder", "FlushFolder"};
+      "OpenFolder",      "OpenDirectory", "Query",       "OpenForReading", "Read",
+      "Rewind",          "CreateNew",     "Write",       "Flush",          "KeepAttributes",
+      "SetModifiedTime", "Close",         "ReplaceFile", "ExchangeFiles",  "MoveNoReplace",
+      "RemoveFile",      "CreateFolder",  "FlushFolder"};
   return names[static_cast<int>(operation)];
 }
 
@@ -81,7 +97,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
     return Fails(Operation::OpenDirectory) ? nullptr : ForwardingFileSystem::ListIn(folder);
   }
   std::unique_ptr<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) override {
-    return Fails(Operation::OpenFolder) ? nullptr : ForwardingFileSystem::OpenFolderIn(folder, name);
+    return Fails(Operation::OpenFolder) ? nullptr
+                                        : ForwardingFileSystem::OpenFolderIn(folder, name);
   }
   std::optional<fs::FileInfo> QueryIn(fs::Folder& folder, const std::string& name) override {
     if (Fails(Operation::Query)) return std::nullopt;
@@ -145,7 +162,9 @@ class FaultyWritableFile : public ForwardingWritableFile {
   bool Write(const char* data, std::size_t size) override {
     return !owner_.Fails(Operation::Write) && ForwardingWritableFile::Write(data, size);
   }
-  bool Flush() override { return !owner_.Fails(Operation::Flush) && ForwardingWritableFile::Flush(); }
+  bool Flush() override {
+    return !owner_.Fails(Operation::Flush) && ForwardingWritableFile::Flush();
+  }
   bool KeepAttributesOf(const fs::FileInfo& original, fs::Ownership ownership) override {
     return !owner_.Fails(Operation::KeepAttributes) &&
            ForwardingWritableFile::KeepAttributesOf(original, ownership);
@@ -172,8 +191,8 @@ inline std::unique_ptr<fs::ReadableFile> FaultyFileSystem::OpenForReadingIn(
   return std::make_unique<FaultyReadableFile>(*this, std::move(file));
 }
 
-inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNewIn(
-    fs::Folder& folder, const std::string& name) {
+inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNewIn(fs::Folder& folder,
+                                                                       const std::string& name) {
   if (Fails(Operation::CreateNew)) return nullptr;
   auto file = ForwardingFileSystem::CreateNewIn(folder, name);
   if (!file) return nullptr;

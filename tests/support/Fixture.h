@@ -23,8 +23,8 @@ class TempFolder {
     static std::atomic<unsigned> counter{0};
     const auto seed = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0;; ++attempt) {
-      const std::string name =
-          "pagescour-test-" + std::to_string(seed % 1'000'000'007) + "-" + std::to_string(counter++);
+      const std::string name = "pagescour-test-" + std::to_string(seed % 1'000'000'007) + "-" +
+                               std::to_string(counter++);
       std::error_code error;
       const std::filesystem::path path = std::filesystem::path(parent) / name;
       if (std::filesystem::create_directory(path, error)) {

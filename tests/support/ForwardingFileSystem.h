@@ -81,9 +81,7 @@ class ForwardingFileSystem : public fs::FileSystem {
   std::unique_ptr<fs::Folder> OpenFolder(const std::string& path) override {
     return Wrap(inner_.OpenFolder(path));
   }
-  std::optional<fs::FileInfo> Query(const std::string& path) override {
-    return inner_.Query(path);
-  }
+  std::optional<fs::FileInfo> Query(const std::string& path) override { return inner_.Query(path); }
   bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
   std::string BackupRoot() override {
     return backupRoot.empty() ? inner_.BackupRoot() : backupRoot;
@@ -120,8 +118,7 @@ class ForwardingFileSystem : public fs::FileSystem {
                                const std::string& second) {
     return folder.ExchangeFiles(first, second);
   }
-  virtual bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from,
-                               const std::string& to) {
+  virtual bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from, const std::string& to) {
     return folder.MoveNoReplace(from, to);
   }
   virtual bool RemoveFileIn(fs::Folder& folder, const std::string& name) {
@@ -148,8 +145,7 @@ inline std::unique_ptr<fs::Folder> ForwardingFolder::OpenFolder(const std::strin
 inline std::optional<fs::FileInfo> ForwardingFolder::Query(const std::string& name) {
   return owner_.QueryIn(*inner_, name);
 }
-inline std::unique_ptr<fs::ReadableFile> ForwardingFolder::OpenForReading(
-    const std::string& name) {
+inline std::unique_ptr<fs::ReadableFile> ForwardingFolder::OpenForReading(const std::string& name) {
   return owner_.OpenForReadingIn(*inner_, name);
 }
 inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateNew(const std::string& name) {

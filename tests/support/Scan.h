@@ -21,9 +21,12 @@ namespace pagescour::testing {
 class PathScan {
  public:
   PathScan(ScanHost& host, const std::string& code, std::size_t pieceSize = DefaultReadPieceSize)
-      : matcher_(code),
-        context_{matcher_, fs::CurrentFileSystem(), TheScanState().ScanActive, TheScanState(),
-                 host, pieceSize} {}
+      : matcher_(code), context_{matcher_,
+                                 fs::CurrentFileSystem(),
+                                 TheScanState().ScanActive,
+                                 TheScanState(),
+                                 host,
+                                 pieceSize} {}
   const ScanContext& Context() const { return context_; }
   Scratch& ThreadScratch() { return scratch_; }
 

@@ -83,10 +83,21 @@ class PosixDirectory final : public DirectoryEnumeration {
   AttributeWord AttributesFromType(unsigned char type, const std::string& name) const {
     AttributeWord word = 0;
     switch (type) {
-      case DT_DIR: word = attribute::Directory; break;
-      case DT_REG: word = attribute::Archive; break;
-      case DT_LNK: word = attribute::ReparsePoint; break;
-      case DT_FIFO: case DT_SOCK: case DT_CHR: case DT_BLK: word = attribute::Device; break;
+      case DT_DIR:
+        word = attribute::Directory;
+        break;
+      case DT_REG:
+        word = attribute::Archive;
+        break;
+      case DT_LNK:
+        word = attribute::ReparsePoint;
+        break;
+      case DT_FIFO:
+      case DT_SOCK:
+      case DT_CHR:
+      case DT_BLK:
+        word = attribute::Device;
+        break;
       default: {
         struct stat status {};
         if (::fstatat(::dirfd(directory_), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -259,7 +270,8 @@ class PosixFolder final : public Folder {
 
   std::optional<FileInfo> Query(const std::string& name) override {
     struct stat status {};
-    if (!IsOneEntry(name) || ::fstatat(fd_.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!IsOneEntry(name) ||
+        ::fstatat(fd_.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       return std::nullopt;
     }
     return InfoFromStat(status, name);
@@ -279,8 +291,7 @@ class PosixFolder final : public Folder {
   std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
     if (!IsOneEntry(name)) return nullptr;
     // Private until finished: the final mode is given just before the file is committed.
-    const int fd =
-        OpenBeneath(fd_.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd = OpenBeneath(fd_.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWritableFile>(fd);
   }

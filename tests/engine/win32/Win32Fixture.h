@@ -3,11 +3,10 @@
 // Helpers for the Windows tests, over the same ANSI API as the backend: attribute words,
 // folders and trees made and removed by their ANSI names. The portable ones come with them.
 
-#include "engine/fs/win32/WindowsHeaders.h"
-
 #include <set>
 #include <string>
 
+#include "engine/fs/win32/WindowsHeaders.h"
 #include "tests/support/Fixture.h"
 
 namespace pagescour::testing {

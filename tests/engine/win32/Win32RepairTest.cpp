@@ -13,8 +13,8 @@
 namespace pagescour {
 namespace {
 
-using testing::CleanFile;
 using testing::AttributesOf;
+using testing::CleanFile;
 using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;

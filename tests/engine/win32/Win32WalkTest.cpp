@@ -14,8 +14,8 @@
 namespace pagescour {
 namespace {
 
-using testing::ScanFolder;
 using testing::ReadFile;
+using testing::ScanFolder;
 using testing::TempFolder;
 using testing::WriteFile;
 
