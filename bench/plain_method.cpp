@@ -31,8 +31,10 @@ std::unique_ptr<char[]> ReadWhole(int folder, const char* name, std::int64_t& si
     std::int64_t done = 0;
     while (buffer && done < size) {
       ssize_t got = read(file, buffer.get() + done, static_cast<std::size_t>(size - done));
-      if (got <= 0) buffer.reset();
-      else done += got;
+      if (got <= 0)
+        buffer.reset();
+      else
+        done += got;
     }
   }
   close(file);

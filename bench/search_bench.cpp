@@ -29,8 +29,8 @@ constexpr std::array<std::string_view, 2> kCodes = {
 // Deterministic markup-like filler that never contains either code.
 std::string MakeHaystack(std::string_view code) {
   static constexpr std::array<std::string_view, 16> kWords = {
-      "<div class=\"news\">", "</div>\n", "<p>", "</p>", "table ", "width ", "content ",
-      "<a href=\"/index.php?id=", "\">", "</a>", "<td>", "</td>", "2021 ", "title ",
+      "<div class=\"news\">",       "</div>\n",   "<p>",  "</p>", "table ", "width ", "content ",
+      "<a href=\"/index.php?id=",   "\">",        "</a>", "<td>", "</td>",  "2021 ",  "title ",
       "<span style=\"color:red\">", "</span>\r\n"};
   std::string text;
   text.reserve(kBufferSize);
@@ -62,12 +62,14 @@ class MemoryFile final : public pagescour::fs::ReadableFile {
     position_ += count;
     return static_cast<std::int64_t>(count);
   }
-  // Not marked override: it matches the engine's interface whether or not that asks for it.
-  bool Rewind() {
+  bool Rewind() override {
     position_ = 0;
     return true;
   }
-  void Close() { closed_ = true; }
+  void Close() override { closed_ = true; }
+  // Nobody else writes a buffer in memory.
+  bool WatchForWriters() override { return true; }
+  bool WriterCameIn() const override { return false; }
 
  private:
   std::string_view data_;
@@ -99,7 +101,8 @@ std::int64_t Horspool(std::string_view data, std::string_view code) {
 
 std::int64_t Pagescour(std::string_view data, std::string_view code) {
   MemoryFile file(data);
-  return pagescour::FindCodeIn(file, code);
+  pagescour::Scratch scratch;
+  return pagescour::FindCodeIn(file, pagescour::CodeSearcher(code), scratch);
 }
 
 template <std::int64_t (*Search)(std::string_view, std::string_view)>

@@ -19,7 +19,7 @@ namespace bench {
 
 inline bool IsPageExtension(std::string_view extension) {
   static constexpr std::array<std::string_view, 12> kExtensions = {
-      ".asp", ".htm", ".html", ".vbs", ".js", ".mspx",
+      ".asp",   ".htm", ".html", ".vbs", ".js",  ".mspx",
       ".mhtml", ".php", ".aspx", ".cgi", ".jsp", ".shtml"};
   if (extension.size() > 6) return false;
   char lower[8];

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 #include <tuple>
 
 #if defined(__SSE2__)
@@ -57,14 +56,7 @@ CodeSearcher::CodeSearcher(std::string_view code) : code_(code) {
   if (!code_.empty()) std::tie(firstAnchor_, secondAnchor_) = ChooseAnchors(code_);
 }
 
-const CodeSearcher& CodeSearcher::For(std::string_view code) {
-  thread_local std::optional<CodeSearcher> searcher;
-  if (!searcher || searcher->Code() != code) searcher.emplace(code);
-  return *searcher;
-}
-
-std::int64_t CodeSearcher::FindPlain(const char* data, std::size_t from,
-                                     std::size_t last) const {
+std::int64_t CodeSearcher::FindPlain(const char* data, std::size_t from, std::size_t last) const {
   const char first = code_[firstAnchor_];
   const char second = code_[secondAnchor_];
   for (std::size_t p = from; p <= last; ++p) {

@@ -7,7 +7,8 @@
 
 namespace pagescour {
 
-// Finds a code in memory. Built once per code, used for every piece of every file.
+// Finds a code in memory. Built once per scan, used for every piece of every file by every
+// thread of the scan; it changes nothing while it searches.
 // Candidates are the positions where two well-chosen bytes of the code both match, tested
 // sixteen at a time; only they are compared in full.
 class CodeSearcher {
@@ -19,15 +20,11 @@ class CodeSearcher {
 
   const std::string& Code() const { return code_; }
 
-  // This thread's searcher for code, built anew only when the code changes: a scan asks
-  // for the same code in every file.
-  static const CodeSearcher& For(std::string_view code);
-
  private:
   std::int64_t FindPlain(const char* data, std::size_t from, std::size_t last) const;
 
   std::string code_;
-  std::size_t firstAnchor_ = 0;   // offsets in the code of the two bytes tested first
+  std::size_t firstAnchor_ = 0;  // offsets in the code of the two bytes tested first
   std::size_t secondAnchor_ = 0;
 };
 

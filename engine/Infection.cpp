@@ -5,26 +5,23 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/CodeSearcher.h"
-#include "engine/PieceBuffer.h"
-#include "engine/state/ScanState.h"
-
 namespace pagescour {
 namespace {
 
 constexpr std::array<std::string_view, 12> WebPageExtensions = {
-    ".asp", ".htm", ".html", ".vbs", ".js",  ".mspx",
+    ".asp",   ".htm", ".html", ".vbs", ".js",  ".mspx",
     ".mhtml", ".php", ".aspx", ".cgi", ".jsp", ".shtml"};
 
 }  // namespace
 
-std::int64_t FindCodeIn(fs::ReadableFile& file, std::string_view code) {
+std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+                        std::size_t pieceSize) {
+  const std::string& code = matcher.Code();
   if (code.empty()) return -1;
-  const CodeSearcher& searcher = CodeSearcher::For(code);
   const std::size_t overlap = code.size() - 1;
   // A piece always holds at least one whole code, so a match is found in one search.
-  const std::size_t piece = std::max(ReadPieceSize(), code.size());
-  std::vector<char>& buffer = PieceBuffer(piece + overlap);
+  const std::size_t piece = std::max(pieceSize, code.size());
+  std::vector<char>& buffer = scratch.Buffer(piece + overlap);
 
   std::uint64_t remaining = file.Info().identity.size;
   std::int64_t bufferOffset = 0;  // file offset of buffer[0]
@@ -34,7 +31,7 @@ std::int64_t FindCodeIn(fs::ReadableFile& file, std::string_view code) {
     const std::int64_t got = ReadFully(file, buffer.data() + held, wanted);
     if (got < 0) return -1;
     held += static_cast<std::size_t>(got);
-    if (const std::int64_t at = searcher.Find(buffer.data(), held); at >= 0) {
+    if (const std::int64_t at = matcher.Find(buffer.data(), held); at >= 0) {
       return bufferOffset + at;
     }
     // A file that shrank since it was opened ends early; one that grew is searched as it
@@ -49,29 +46,28 @@ std::int64_t FindCodeIn(fs::ReadableFile& file, std::string_view code) {
   return -1;
 }
 
-std::int64_t FindCode(const std::string& code, const std::string& path) {
+std::int64_t FindCode(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                      const std::string& name) {
   try {
-    if (code.empty()) return -1;
-    const std::unique_ptr<fs::ReadableFile> file = fs::CurrentFileSystem().OpenForReading(path);
+    if (context.matcher.Code().empty()) return -1;
+    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
     if (!file) return -1;
-    return FindCodeIn(*file, code);
+    return FindCodeIn(*file, context.matcher, scratch, context.pieceSize);
   } catch (...) {
     return -1;
   }
 }
 
-bool IsWebPageFile(const fs::PathRules& rules, std::string_view path) {
-  const std::string extension = fs::AsciiLower(rules.Extension(path));
+bool IsWebPageFile(const fs::PathRules& rules, std::string_view name) {
+  const std::string extension = fs::AsciiLower(rules.Extension(name));
   return std::find(WebPageExtensions.begin(), WebPageExtensions.end(), extension) !=
          WebPageExtensions.end();
 }
 
-bool IsWebPageFile(const std::string& path) {
-  return IsWebPageFile(fs::CurrentFileSystem().Rules(), path);
-}
-
-bool IsInfected(const std::string& path) {
-  return IsWebPageFile(path) && FindCode(TheScanState().CodeToRemove, path) != -1;
+bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                const std::string& name) {
+  return IsWebPageFile(context.fileSystem.Rules(), name) &&
+         FindCode(context, scratch, folder, name) != -1;
 }
 
 }  // namespace pagescour

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "engine/Infection.h"
-#include "engine/PieceBuffer.h"
-#include "engine/state/ScanState.h"
 
 namespace pagescour {
 namespace {
@@ -20,9 +18,9 @@ std::string TemporaryName(const std::string& stem, const std::string& extension,
 
 // Reads count bytes from the file's current position and writes them to "to", or drops
 // them when there is no "to".
-bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count) {
-  const std::size_t piece = ReadPieceSize();
-  std::vector<char>& buffer = PieceBuffer(piece);
+bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count, Scratch& scratch,
+               std::size_t piece) {
+  std::vector<char>& buffer = scratch.Buffer(piece);
   while (count > 0) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count));
     if (ReadFully(from, buffer.data(), wanted) != static_cast<std::int64_t>(wanted)) return false;
@@ -34,11 +32,12 @@ bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count
 
 // The file as it was opened, without the bytes [cutStart, cutStart + cutLength).
 bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t cutStart,
-                 std::uint64_t cutLength) {
+                 std::uint64_t cutLength, Scratch& scratch, std::size_t piece) {
   const std::uint64_t size = from.Info().identity.size;
   if (cutStart + cutLength > size || !from.Rewind()) return false;
-  return CopyBytes(from, &to, cutStart) && CopyBytes(from, nullptr, cutLength) &&
-         CopyBytes(from, &to, size - cutStart - cutLength);
+  return CopyBytes(from, &to, cutStart, scratch, piece) &&
+         CopyBytes(from, nullptr, cutLength, scratch, piece) &&
+         CopyBytes(from, &to, size - cutStart - cutLength, scratch, piece);
 }
 
 // The levels of a folder path from the deepest up, each cut at a separator by the path
@@ -75,25 +74,23 @@ bool CreateFolders(fs::FileSystem& fileSystem, const std::string& folder) {
 
 }  // namespace
 
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::FileSystem& fileSystem,
-                                                       const std::string& folder,
-                                                       const std::string& stem,
+std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder, const std::string& stem,
                                                        const std::string& extension) {
   for (int attempt = 0; attempt < MaximumTemporaryNames; ++attempt) {
-    std::string path = folder + TemporaryName(stem, extension, attempt);
-    if (std::unique_ptr<fs::WritableFile> file = fileSystem.CreateNew(path)) {
+    std::string name = TemporaryName(stem, extension, attempt);
+    if (std::unique_ptr<fs::WritableFile> file = folder.CreateNew(name)) {
       return std::unique_ptr<TemporaryFile>(
-          new TemporaryFile(fileSystem, std::move(path), std::move(file)));
+          new TemporaryFile(folder, std::move(name), std::move(file)));
     }
     // Only a taken name is worth another try; any other refusal would repeat.
-    if (!fileSystem.Query(path)) return nullptr;
+    if (!folder.Query(name)) return nullptr;
   }
   return nullptr;
 }
 
-TemporaryFile::TemporaryFile(fs::FileSystem& fileSystem, std::string path,
+TemporaryFile::TemporaryFile(fs::Folder& folder, std::string name,
                              std::unique_ptr<fs::WritableFile> file)
-    : fileSystem_(fileSystem), path_(std::move(path)), file_(std::move(file)) {}
+    : folder_(folder), name_(std::move(name)), file_(std::move(file)) {}
 
 TemporaryFile::~TemporaryFile() {
   if (!settled_) Discard();
@@ -105,24 +102,20 @@ bool TemporaryFile::FlushAndClose() {
   return flushed && closed;
 }
 
-// The file already lacks the code, or the backup is complete: a folder that cannot be flushed
-// does not undo that.
-void TemporaryFile::FlushFolderOf(const std::string& path) {
-  fileSystem_.FlushFolder(std::string(fileSystem_.Rules().FolderPart(path)));
-}
-
-bool TemporaryFile::IsUnchangedOriginal(const std::string& path, const fs::ReadableFile& reader) {
-  const std::optional<fs::FileInfo> current = fileSystem_.Query(path);
+bool TemporaryFile::IsUnchangedOriginal(const std::string& name, const fs::ReadableFile& reader) {
+  const std::optional<fs::FileInfo> current = folder_.Query(name);
   return current && current->identity == reader.Info().identity && !reader.WriterCameIn();
 }
 
+// The file already lacks the code once the move is done: a folder that cannot be flushed
+// afterwards does not undo that.
 bool TemporaryFile::CommitOver(const std::string& target, fs::ReadableFile& reader) {
   if (settled_ || !FlushAndClose()) return false;
   if (!IsUnchangedOriginal(target, reader)) return false;
-  if (fileSystem_.ExchangeFiles(path_, target)) return SettleExchange(target, reader);
-  if (!fileSystem_.ReplaceFile(path_, target, reader)) return false;
+  if (folder_.ExchangeFiles(name_, target)) return SettleExchange(target, reader);
+  if (!folder_.ReplaceFile(name_, target, reader)) return false;
   settled_ = true;
-  FlushFolderOf(target);
+  folder_.Flush();
   return true;
 }
 
@@ -130,49 +123,49 @@ bool TemporaryFile::CommitOver(const std::string& target, fs::ReadableFile& read
 // reached it between the check and the exchange is not lost with it.
 bool TemporaryFile::SettleExchange(const std::string& target, const fs::ReadableFile& reader) {
   settled_ = true;
-  if (IsUnchangedOriginal(path_, reader)) {
+  if (IsUnchangedOriginal(name_, reader)) {
     // Should the removal fail, the original stays beside its cleaned self, which is no loss.
-    fileSystem_.RemoveFile(path_);
-    FlushFolderOf(target);
+    folder_.RemoveFile(name_);
+    folder_.Flush();
     return true;
   }
   // Back: the changed original to its name, the cleaned copy to the temporary one. Should
   // that fail, the changed original keeps the temporary name and is never removed.
-  if (fileSystem_.ExchangeFiles(path_, target)) settled_ = false;
+  if (folder_.ExchangeFiles(name_, target)) settled_ = false;
   return false;
 }
 
-bool TemporaryFile::CommitAs(const std::string& finalPath) {
+// A backup that exists is complete: a folder that cannot be flushed afterwards changes nothing.
+bool TemporaryFile::CommitAs(const std::string& finalName) {
   if (settled_ || !FlushAndClose()) return false;
-  if (!fileSystem_.MoveNoReplace(path_, finalPath)) return false;
+  if (!folder_.MoveNoReplace(name_, finalName)) return false;
   settled_ = true;
-  FlushFolderOf(finalPath);
+  folder_.Flush();
   return true;
 }
 
 bool TemporaryFile::Discard() {
   if (settled_) return true;
   file_->Close();
-  settled_ = fileSystem_.RemoveFile(path_);
+  settled_ = folder_.RemoveFile(name_);
   return settled_;
 }
 
-std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path,
+std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
+                                              fs::Folder& folder, const std::string& name,
                                               std::unique_ptr<fs::ReadableFile>& original) {
   try {
-    fs::FileSystem& fileSystem = fs::CurrentFileSystem();
-    const std::string& code = TheScanState().CodeToRemove;
-    std::unique_ptr<fs::ReadableFile> file = fileSystem.OpenForReading(path);
+    const std::string& code = context.matcher.Code();
+    std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
     // Watched before the first byte is read: any write the copy could miss is noticed.
     if (!file || !file->WatchForWriters()) return nullptr;
-    const std::int64_t offset = FindCodeIn(*file, code);
+    const std::int64_t offset = FindCodeIn(*file, context.matcher, scratch, context.pieceSize);
     if (offset < 0) return nullptr;
 
-    const std::string folder(fileSystem.Rules().FolderPart(path));
-    std::unique_ptr<TemporaryFile> temp =
-        TemporaryFile::CreateIn(fileSystem, folder, "temp", ".vir");
+    std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(folder, "temp", ".vir");
     if (!temp) return nullptr;
-    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size()) ||
+    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size(), scratch,
+                     context.pieceSize) ||
         !temp->File().KeepAttributesOf(file->Info(), fs::Ownership::Keep)) {
       return nullptr;  // the temporary file removes itself
     }
@@ -183,39 +176,44 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const std::string& path,
   }
 }
 
-void BackupFile(const std::string& path) {
+void BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
+                const std::string& name) {
   try {
-    fs::FileSystem& fileSystem = fs::CurrentFileSystem();
     const fs::PathRules& rules = fileSystem.Rules();
-    const std::string backupPath = rules.BackupPath(fileSystem.BackupRoot(), path);
+    const std::string backupPath = rules.BackupPath(fileSystem.BackupRoot(), folder.Path() + name);
     // The first backup ever made of a file is the one kept.
     if (fileSystem.Query(backupPath)) return;
-    const std::unique_ptr<fs::ReadableFile> file = fileSystem.OpenForReading(path);
+    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
     if (!file) return;
 
-    const std::string folder(rules.FolderPart(backupPath));
-    if (!CreateFolders(fileSystem, folder)) return;
-    std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(
-        fileSystem, folder, std::string(rules.NamePart(backupPath)), ".part");
+    const std::string backupFolderPath(rules.FolderPart(backupPath));
+    if (!CreateFolders(fileSystem, backupFolderPath)) return;
+    const std::unique_ptr<fs::Folder> backupFolder = fileSystem.OpenFolder(backupFolderPath);
+    if (!backupFolder) return;
+    const std::string backupName(rules.NamePart(backupPath));
+    std::unique_ptr<TemporaryFile> temp =
+        TemporaryFile::CreateIn(*backupFolder, backupName, ".part");
     if (!temp) return;
     const fs::FileInfo& original = file->Info();
-    if (!CopyBytes(*file, &temp->File(), original.identity.size) ||
+    if (!CopyBytes(*file, &temp->File(), original.identity.size, scratch, DefaultReadPieceSize) ||
         !temp->File().KeepAttributesOf(original, fs::Ownership::Mine) ||
         !temp->File().SetModifiedTime(original.identity.modifiedNanoseconds)) {
       return;
     }
-    temp->CommitAs(backupPath);
+    temp->CommitAs(backupName);
   } catch (...) {
   }
 }
 
-bool CleanFile(ScanHost& host, const std::string& path) {
+bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+               const std::string& name) {
   try {
-    if (host.BackupWanted()) BackupFile(path);
+    if (context.host.BackupWanted()) BackupFile(context.fileSystem, scratch, folder, name);
     std::unique_ptr<fs::ReadableFile> original;
-    const std::unique_ptr<TemporaryFile> temp = WriteCleanCopy(path, original);
+    const std::unique_ptr<TemporaryFile> temp =
+        WriteCleanCopy(context, scratch, folder, name, original);
     // The original stays open until the replace is done: writers who come meanwhile wait.
-    return temp && temp->CommitOver(path, *original);
+    return temp && temp->CommitOver(name, *original);
   } catch (...) {
     return false;
   }

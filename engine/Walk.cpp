@@ -1,7 +1,7 @@
 // The folder walk. Depth first in the file system's own order: a subfolder is walked the
 // moment it is met and its own entry examined after its subtree. It keeps an explicit stack
 // of levels instead of recursing, so the depth of a tree is bounded neither by the thread's
-// stack nor, past a few dozen levels, by the number of open descriptors.
+// stack nor by the system's path limit: each level is reached from the one above it by name.
 #include "engine/Walk.h"
 
 #include <cstddef>
@@ -11,9 +11,9 @@
 
 #include "engine/Infection.h"
 #include "engine/Repair.h"
+#include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/MountBoundaries.h"
-#include "engine/state/ScanState.h"
 
 namespace pagescour {
 namespace {
@@ -29,15 +29,22 @@ constexpr AttributeWord EntryAttributeMask = 0x3F;
 // in the listing's order.
 constexpr std::size_t OpenLevelLimit = 64;
 
+// Below OpenLevelLimit, only every this many levels keeps its folder open while the walk is
+// deeper down; the others are opened again by name from the nearest one that did, when the
+// walk comes back to them. Opens on the way back stay few, descriptors stay well under the
+// system's limit however deep the tree.
+constexpr std::size_t KeptFolderStride = 16;
+
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
-// One folder under walk: its listing, still open or already read whole.
+// One folder under walk: the folder, its listing, still open or already read whole.
 class Level {
  public:
-  Level(std::string dir, std::string entryPath, AttributeWord entryAttributes,
+  Level(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord entryAttributes,
         std::unique_ptr<fs::DirectoryEnumeration> listing)
-      : dir_(std::move(dir)),
-        entryPath_(std::move(entryPath)),
+      : folder_(std::move(folder)),
+        dir_(folder_->Path()),
+        name_(std::move(name)),
         entryAttributes_(entryAttributes),
         device_(listing->Device()),
         listing_(std::move(listing)) {}
@@ -56,15 +63,29 @@ class Level {
     return true;
   }
 
+  // Null while parked, or when the folder could not be opened again.
+  fs::Folder* Folder() const { return folder_.get(); }
+  bool Parked() const { return parked_; }
+  void Park() {
+    folder_.reset();
+    parked_ = true;
+  }
+  void Unpark(std::unique_ptr<fs::Folder> folder) {
+    folder_ = std::move(folder);
+    parked_ = false;
+  }
+
   const std::string& Dir() const { return dir_; }
   // The folder's own entry in its parent; empty for the folder the walk started in.
-  const std::string& EntryPath() const { return entryPath_; }
+  const std::string& Name() const { return name_; }
   AttributeWord EntryAttributes() const { return entryAttributes_; }
   std::uint64_t Device() const { return device_; }
 
  private:
+  std::unique_ptr<fs::Folder> folder_;
+  bool parked_ = false;
   std::string dir_;  // ends in a separator
-  std::string entryPath_;
+  std::string name_;
   AttributeWord entryAttributes_;
   std::uint64_t device_;
   std::unique_ptr<fs::DirectoryEnumeration> listing_;
@@ -74,33 +95,32 @@ class Level {
 
 class Walker {
  public:
-  Walker(ScanHost& host, StayOnFileSystem stay)
-      : host_(host),
-        stay_(stay),
-        fileSystem_(fs::CurrentFileSystem()),
-        state_(TheScanState()),
-        backupRoot_(fileSystem_.BackupRoot()) {}
+  Walker(const ScanContext& context, StayOnFileSystem stay)
+      : context_(context), stay_(stay), backupRoot_(context.fileSystem.BackupRoot()) {}
 
   void Walk(const std::string& folder) {
-    const std::unique_ptr<fs::Confinement> confinement = fileSystem_.ConfineTo(folder);
-    if (!confinement) return;
-    if (!Enter(fileSystem_.Rules().WithTrailingSeparator(folder), std::string(), 0)) return;
+    const fs::PathRules& rules = context_.fileSystem.Rules();
+    if (rules.IsInBackupTree(backupRoot_, rules.WithTrailingSeparator(folder))) return;
+    std::unique_ptr<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
+    if (!root || !Enter(std::move(root), std::string(), 0)) return;
     while (!levels_.empty()) Step();
   }
 
  private:
   void Step();
-  bool Enter(std::string dir, std::string entryPath, AttributeWord entryAttributes);
+  bool Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes);
+  bool EnterSubfolder(fs::Folder& parent, const std::string& name, AttributeWord attributes);
   bool MayEnter(std::uint64_t device);
   void EndLevel();
-  void Examine(const std::string& path, AttributeWord attributes);
-  void Treat(const std::string& path);
+  fs::Folder* CurrentFolder();
+  void Examine(fs::Folder* folder, const std::string& name, const std::string& path,
+               AttributeWord attributes);
+  void Treat(fs::Folder& folder, const std::string& name, const std::string& path);
 
-  ScanHost& host_;
+  const ScanContext& context_;
   const StayOnFileSystem stay_;
-  fs::FileSystem& fileSystem_;
-  ScanState& state_;
   const std::string backupRoot_;
+  Scratch scratch_;
   fs::MountBoundaries mounts_;
   std::vector<Level> levels_;
 };
@@ -112,33 +132,47 @@ void Walker::Step() {
   DirectoryEntry entry;
   if (!level.Next(entry)) return EndLevel();
   if (IsDotOrDotDot(entry.name)) return;
-  std::string full = level.Dir() + entry.name;
+  fs::Folder* folder = CurrentFolder();
   if (entry.attributes & fs::attribute::Directory) {
-    std::string dir = fileSystem_.Rules().WithTrailingSeparator(full);
-    if (!Enter(std::move(dir), full, entry.attributes)) Examine(full, entry.attributes);
+    if (folder == nullptr || !EnterSubfolder(*folder, entry.name, entry.attributes)) {
+      Examine(CurrentFolder(), entry.name, level.Dir() + entry.name, entry.attributes);
+    }
     return;
   }
-  if (!state_.ScanActive) return EndLevel();
-  Examine(full, entry.attributes);
+  if (!context_.active) return EndLevel();
+  Examine(folder, entry.name, level.Dir() + entry.name, entry.attributes);
 }
 
-// Starts walking dir; false when it is not walked at all (backup tree, unreadable, another
-// file system it may not enter).
-bool Walker::Enter(std::string dir, std::string entryPath, AttributeWord entryAttributes) {
+bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, AttributeWord attributes) {
   try {
-    if (fileSystem_.Rules().IsInBackupTree(backupRoot_, dir)) return false;
+    const fs::PathRules& rules = context_.fileSystem.Rules();
+    const std::string entryPath = parent.Path() + name;
+    if (rules.IsInBackupTree(backupRoot_, rules.WithTrailingSeparator(entryPath))) return false;
     // A bind mount inside a drive shows files of the drive's own device again: a drive's walk
     // leaves every mount to its own walk, not only those of other devices.
-    if (stay_ == StayOnFileSystem::Yes && !entryPath.empty() && mounts_.IsMountPoint(entryPath)) {
-      return false;
-    }
-    // A subfolder is opened by its name without a final separator: a separator would make the
-    // system follow a link that replaced the folder since it was listed.
-    std::unique_ptr<fs::DirectoryEnumeration> listing =
-        fileSystem_.OpenDirectory(entryPath.empty() ? dir : entryPath);
+    if (stay_ == StayOnFileSystem::Yes && mounts_.IsMountPoint(entryPath)) return false;
+    std::unique_ptr<fs::Folder> folder = parent.OpenFolder(name);
+    if (!folder) return false;
+    return Enter(std::move(folder), name, attributes);
+  } catch (...) {
+    // Out of memory for a long name, say: this folder is not walked, the rest is.
+    return false;
+  }
+}
+
+// Starts walking the folder; false when it is not walked at all (unreadable, another file
+// system it may not enter).
+bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes) {
+  try {
+    std::unique_ptr<fs::DirectoryEnumeration> listing = folder->List();
     if (!listing || !MayEnter(listing->Device())) return false;
-    Level level(std::move(dir), std::move(entryPath), entryAttributes, std::move(listing));
-    if (levels_.size() >= OpenLevelLimit) level.ReadWhole();
+    Level level(std::move(folder), std::move(name), attributes, std::move(listing));
+    if (levels_.size() >= OpenLevelLimit) {
+      level.ReadWhole();
+      // The parent is left for deeper down, unless it is one the walk keeps on the way.
+      const std::size_t parent = levels_.size() - 1;
+      if (parent >= OpenLevelLimit && parent % KeptFolderStride != 0) levels_[parent].Park();
+    }
     levels_.push_back(std::move(level));
     return true;
   } catch (...) {
@@ -154,40 +188,64 @@ bool Walker::MayEnter(std::uint64_t device) {
   return stay_ == StayOnFileSystem::No && !mounts_.IsPseudo(device);
 }
 
-// The deepest level is done: its listing is closed, then its own entry examined.
-void Walker::EndLevel() {
-  const std::string entryPath = levels_.back().EntryPath();
-  const AttributeWord entryAttributes = levels_.back().EntryAttributes();
-  levels_.pop_back();
-  if (!entryPath.empty()) Examine(entryPath, entryAttributes);
+// The deepest level's folder, opened again by name from the nearest level above that kept
+// its own when it was parked. Null when that fails: a folder renamed or removed meanwhile is
+// not reached by any other way, and its remaining entries are examined unopened.
+fs::Folder* Walker::CurrentFolder() {
+  Level& level = levels_.back();
+  if (!level.Parked()) return level.Folder();
+  std::size_t kept = levels_.size() - 1;
+  while (kept > 0 && levels_[kept].Parked()) --kept;
+  fs::Folder* at = levels_[kept].Folder();
+  std::unique_ptr<fs::Folder> opened;
+  for (std::size_t next = kept + 1; at != nullptr && next < levels_.size(); ++next) {
+    opened = at->OpenFolder(levels_[next].Name());
+    at = opened.get();
+  }
+  level.Unpark(std::move(opened));
+  return level.Folder();
 }
 
-void Walker::Examine(const std::string& path, AttributeWord attributes) {
+// The deepest level is done: its listing and folder are closed, then its own entry examined
+// in its parent.
+void Walker::EndLevel() {
+  const std::string name = levels_.back().Name();
+  const std::string path = levels_.back().Dir();
+  const AttributeWord attributes = levels_.back().EntryAttributes();
+  levels_.pop_back();
+  if (levels_.empty()) return;
+  Examine(CurrentFolder(), name, path.substr(0, path.size() - 1), attributes);
+}
+
+void Walker::Examine(fs::Folder* folder, const std::string& name, const std::string& path,
+                     AttributeWord attributes) {
   if (attributes & ~EntryAttributeMask) return;
   try {
-    host_.ShowScanning(path);
-    Treat(path);
+    context_.host.ShowScanning(path);
+    if (folder != nullptr) Treat(*folder, name, path);
   } catch (...) {
     // Whatever befalls one entry (a failed read, a failing display) ends only its treatment.
   }
 }
 
-void Walker::Treat(const std::string& path) {
-  if (!IsInfected(path)) return;
-  ++state_.InfectedCount;
+void Walker::Treat(fs::Folder& folder, const std::string& name, const std::string& path) {
+  if (!IsInfected(context_, scratch_, folder, name)) return;
+  ScanCounts& counts = context_.counts;
+  ++counts.InfectedCount;
   bool cleaned = false;
-  if (host_.RepairWanted()) {
-    cleaned = CleanFile(host_, path);
-    ++(cleaned ? state_.CleanedCount : state_.FailedCount);
+  if (context_.host.RepairWanted()) {
+    cleaned = CleanFile(context_, scratch_, folder, name);
+    ++(cleaned ? counts.CleanedCount : counts.FailedCount);
   }
-  host_.ReportResult(path, cleaned, state_.InfectedCount, state_.CleanedCount, state_.FailedCount);
+  context_.host.ReportResult(path, cleaned, counts.InfectedCount, counts.CleanedCount,
+                             counts.FailedCount);
 }
 
 }  // namespace
 
-void ScanFolder(ScanHost& host, const std::string& folder, StayOnFileSystem stay) {
+void ScanFolder(const ScanContext& context, const std::string& folder, StayOnFileSystem stay) {
   try {
-    Walker(host, stay).Walk(folder);
+    Walker(context, stay).Walk(folder);
   } catch (...) {
     // Only memory can fail outside an entry's treatment; the walk ends, the caller goes on.
   }

@@ -2,17 +2,18 @@
 
 #include <string>
 
-#include "engine/state/ScanHost.h"
+#include "engine/ScanContext.h"
 
 namespace pagescour {
 
 // Whether a walk may leave the file system of the folder it started in.
 enum class StayOnFileSystem { No, Yes };
 
-// Walks the folder tree depth first, examining, testing, repairing, counting and
-// reporting every entry through host; stops level by level once ScanActive is cleared.
-// Never throws.
-void ScanFolder(ScanHost& host, const std::string& folder,
+// Walks the folder tree depth first, examining, testing, repairing, counting and reporting
+// every entry through the context's host; stops level by level once the context's active flag
+// is cleared. Everything beneath the folder is reached from the folder itself, one name at a
+// time, through no link. Never throws.
+void ScanFolder(const ScanContext& context, const std::string& folder,
                 StayOnFileSystem stay = StayOnFileSystem::No);
 
 }  // namespace pagescour

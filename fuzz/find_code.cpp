@@ -33,6 +33,9 @@ class MemoryFile final : public pagescour::fs::ReadableFile {
     return true;
   }
   void Close() override { closed_ = true; }
+  // Nobody else writes a buffer in memory.
+  bool WatchForWriters() override { return true; }
+  bool WriterCameIn() const override { return false; }
 
  private:
   std::string content_;
@@ -71,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::int64_t expected = PlainSearch(code, content);
   FUZZ_CHECK(pagescour::CodeSearcher(code).Find(content.data(), content.size()) == expected);
-  pagescour::SetReadPieceSize(piece);
   MemoryFile file(content, mostPerRead);
-  FUZZ_CHECK(pagescour::FindCodeIn(file, code) == expected);
-  pagescour::SetReadPieceSize(0);
+  pagescour::Scratch scratch;
+  FUZZ_CHECK(pagescour::FindCodeIn(file, pagescour::CodeSearcher(code), scratch, piece) ==
+             expected);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "workers/ScanWorkers.h"
 
+#include "engine/CodeSearcher.h"
+#include "engine/ScanContext.h"
 #include "engine/Walk.h"
 #include "engine/fs/FileSystem.h"
 #include "engine/state/ScanState.h"
@@ -12,6 +14,21 @@ bool IsScannedKind(fs::DriveKind kind) {
          kind == fs::DriveKind::Remote;
 }
 
+// One scan as the window and the command-line scanner run it: the code, the stop flag and the
+// counters are those of their record, the scan state; the matcher is built once for all of
+// it.
+class StateScan {
+ public:
+  StateScan(ScanState& state, ScanHost& host)
+      : matcher_(state.CodeToRemove),
+        context_{matcher_, fs::CurrentFileSystem(), state.ScanActive, state, host} {}
+  const ScanContext& Context() const { return context_; }
+
+ private:
+  const CodeSearcher matcher_;
+  const ScanContext context_;
+};
+
 // The worker's last act in every case: the scan state goes back to idle.
 void EndScan(ScanState& state) {
   state.ScanDone = true;
@@ -23,10 +40,11 @@ void EndScan(ScanState& state) {
 void TMyThread::FullDiskScan() {
   ScanState& state = TheScanState();
   try {
-    for (const fs::Drive& drive : fs::CurrentFileSystem().Drives()) {
+    const StateScan scan(state, Host());
+    for (const fs::Drive& drive : scan.Context().fileSystem.Drives()) {
       if (!IsScannedKind(drive.kind)) continue;
       if (!state.ScanActive) break;
-      ScanFolder(Host(), drive.root, StayOnFileSystem::Yes);
+      ScanFolder(scan.Context(), drive.root, StayOnFileSystem::Yes);
     }
   } catch (...) {
     // No memory for the drive list: the scan ends like any other.
@@ -36,7 +54,11 @@ void TMyThread::FullDiskScan() {
 
 void TMyThread2::ChosenFolderScan() {
   ScanState& state = TheScanState();
-  if (state.ScanActive) ScanFolder(Host(), state.ChosenFolder);
+  try {
+    if (state.ScanActive) ScanFolder(StateScan(state, Host()).Context(), state.ChosenFolder);
+  } catch (...) {
+    // No memory for the code's matcher: the scan ends like any other.
+  }
   EndScan(state);
 }
 

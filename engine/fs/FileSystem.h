@@ -105,9 +105,9 @@ class ReadableFile {
   // opener waits until it is closed here or the system's patience ends. False when someone
   // holds it open for writing already. True without watching where the system cannot watch:
   // the identity check before a replace is then the only guard.
-  virtual bool WatchForWriters() { return true; }
+  virtual bool WatchForWriters() = 0;
   // Whether someone opened the file for writing since WatchForWriters.
-  virtual bool WriterCameIn() const { return false; }
+  virtual bool WriterCameIn() const = 0;
 };
 
 // Whose the kept attributes are: a repaired file keeps its owner and group, a backup copy
@@ -130,10 +130,40 @@ class WritableFile {
   virtual bool Close() = 0;
 };
 
-// Held while a walk runs; see FileSystem::ConfineTo.
-class Confinement {
+// An open folder. Every operation names one entry of it and reaches that entry through the
+// open folder, never by a path: a folder renamed or swapped meanwhile changes neither what is
+// reached nor the clean-up. Where the system resolves no name from an open folder (Windows'
+// ANSI calls), its path is used and keeps the system's path limit. Owns its OS handle.
+class Folder {
  public:
-  virtual ~Confinement() = default;
+  virtual ~Folder() = default;
+
+  // The path the folder was reached by, ending in a separator: for display and backups only.
+  virtual const std::string& Path() const = 0;
+  virtual std::unique_ptr<DirectoryEnumeration> List() = 0;
+  // A subfolder, through no symbolic link; nullptr for anything else or a name that is not one
+  // entry of this folder.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& name) = 0;
+  // What the entry is, without following a symbolic link; nullopt when nothing.
+  virtual std::optional<FileInfo> Query(const std::string& name) = 0;
+  // A regular file for reading; fails for folders, links, FIFOs and devices.
+  virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) = 0;
+  // Creates a new file; fails when anything of that name exists.
+  virtual std::unique_ptr<WritableFile> CreateNew(const std::string& name) = 0;
+  // Moves the temporary file over the target, which keeps the attributes it has. original is
+  // the target open for reading: a backend that cannot replace an open file closes it first,
+  // one that can keeps it open, and so its watch for writers, until the move is done.
+  virtual bool ReplaceFile(const std::string& temporary, const std::string& target,
+                           ReadableFile& original) = 0;
+  // Swaps two names atomically, so each names the other's file; false, changing nothing,
+  // where the system cannot (the caller then replaces the plain way).
+  virtual bool ExchangeFiles(const std::string& first, const std::string& second) = 0;
+  // Moves a file to a name where nothing may exist yet; fails, changing nothing, if something
+  // does.
+  virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual bool RemoveFile(const std::string& name) = 0;
+  // Makes the folder's entries (a rename, a new file) durable.
+  virtual bool Flush() = 0;
 };
 
 // Every operation the engine needs from the system. Each reports failure by its result;
@@ -144,37 +174,14 @@ class FileSystem {
 
   virtual const PathRules& Rules() const = 0;
 
-  virtual std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) = 0;
+  // A folder as the user or the backup tree names it, links and all. Whatever lies beneath it
+  // is reached from it through Folder::OpenFolder, one name at a time. nullptr when it cannot
+  // be opened.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
   // What is at the path, without following a final symbolic link; nullopt when nothing.
   virtual std::optional<FileInfo> Query(const std::string& path) = 0;
-  // A regular file for reading; fails for folders, links, FIFOs and devices.
-  virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) = 0;
-  // Creates a new file; fails when anything of that name exists.
-  virtual std::unique_ptr<WritableFile> CreateNew(const std::string& path) = 0;
-  // Moves the temporary file over the target, which keeps the attributes it has. original is
-  // the target open for reading: a backend that cannot replace an open file closes it first,
-  // one that can keeps it open, and so its watch for writers, until the move is done.
-  virtual bool ReplaceFile(const std::string& temporary, const std::string& target,
-                           ReadableFile& original) = 0;
-  // Swaps two names atomically, so each names the other's file; false, changing nothing,
-  // where the system cannot (the caller then replaces the plain way).
-  virtual bool ExchangeFiles(const std::string&, const std::string&) { return false; }
-  // Moves a file to a name where nothing may exist yet; fails, changing nothing, if
-  // something does.
-  virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;
-  virtual bool RemoveFile(const std::string& path) = 0;
   // Creates one folder level.
   virtual bool CreateFolder(const std::string& path) = 0;
-  // Makes the folder's entries (a rename, a new file) durable.
-  virtual bool FlushFolder(const std::string& folder) = 0;
-
-  // Until the result is gone, this thread reaches every path beneath folder (the backup tree
-  // aside) from the folder itself through no link, so a folder of the tree swapped for a link
-  // mid-walk leads nowhere instead of out of the tree. nullptr when the folder cannot be
-  // opened. Where the system cannot resolve a path that way, paths are used as given.
-  virtual std::unique_ptr<Confinement> ConfineTo(const std::string&) {
-    return std::make_unique<Confinement>();
-  }
 
   // Root of the backup tree, ending in a separator.
   virtual std::string BackupRoot() = 0;
@@ -185,10 +192,11 @@ class FileSystem {
 // The backend of the system this program was built for.
 FileSystem& SystemFileSystem();
 
-// The file system the engine uses: the system's, unless a test put another in place.
+// The file system the scans of this process are given: the system's, unless a test put
+// another in place. Read where a scan is set up, never inside an engine operation.
 FileSystem& CurrentFileSystem();
 
-// Puts a file system in place for the engine while it lives (tests).
+// Puts a file system in place for the scans set up while it lives (tests).
 class ScopedFileSystem {
  public:
   explicit ScopedFileSystem(FileSystem& replacement);

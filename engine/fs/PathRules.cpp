@@ -50,8 +50,7 @@ std::string_view WindowsPathRules::Extension(std::string_view path) const {
   return path.substr(last);
 }
 
-std::string WindowsPathRules::BackupPath(std::string_view backupRoot,
-                                         std::string_view path) const {
+std::string WindowsPathRules::BackupPath(std::string_view backupRoot, std::string_view path) const {
   std::string backup(backupRoot);
   const std::string_view folder = FolderPart(path);
   const std::string_view name = NamePart(path);
@@ -74,8 +73,7 @@ std::string WindowsPathRules::BackupPath(std::string_view backupRoot,
   return backup;
 }
 
-bool WindowsPathRules::IsInBackupTree(std::string_view backupRoot,
-                                      std::string_view folder) const {
+bool WindowsPathRules::IsInBackupTree(std::string_view backupRoot, std::string_view folder) const {
   return AsciiLower(folder).starts_with(AsciiLower(backupRoot));
 }
 
@@ -90,8 +88,7 @@ std::string_view PosixPathRules::Extension(std::string_view path) const {
   return path.substr(last);
 }
 
-std::string PosixPathRules::BackupPath(std::string_view backupRoot,
-                                       std::string_view path) const {
+std::string PosixPathRules::BackupPath(std::string_view backupRoot, std::string_view path) const {
   std::string backup = WithTrailingSeparator(backupRoot);
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   backup += path;
@@ -99,8 +96,7 @@ std::string PosixPathRules::BackupPath(std::string_view backupRoot,
   return backup;
 }
 
-bool PosixPathRules::IsInBackupTree(std::string_view backupRoot,
-                                    std::string_view folder) const {
+bool PosixPathRules::IsInBackupTree(std::string_view backupRoot, std::string_view folder) const {
   return folder.starts_with(WithTrailingSeparator(backupRoot));
 }
 

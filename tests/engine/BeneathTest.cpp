@@ -1,8 +1,6 @@
 // Opening beneath a folder: links and ".." on the way are refused by the system's resolution
 // and by the step-by-step one it falls back to, and what they open is the same.
 
-#include "engine/fs/posix/Beneath.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 
 #include <filesystem>
 
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/posix/Beneath.h"
 #include "engine/fs/posix/Descriptor.h"
 #include "tests/support/Fixture.h"
 
@@ -91,6 +91,32 @@ TEST(Beneath, CreatesOnlyWhereNothingIsAndOnlyBelow) {
     EXPECT_FALSE(Descriptor(open(folder.Get(), "link/new.vir", Create, 0600)).Valid());
   }
   EXPECT_TRUE(testing::NamesIn(outside.Path()).empty());
+}
+
+// A held folder reaches its own entries and nothing else: no other folder's by a path, none
+// above it, none through a link.
+TEST(Beneath, AHeldFolderReachesOnlyItsOwnEntries) {
+  TempFolder root, outside;
+  WriteFile(root / "a/page.htm", "in");
+  WriteFile(outside / "page.htm", "out");
+  std::filesystem::create_directory_symlink(outside.Path(), root / "a/link");
+  std::filesystem::create_symlink(outside / "page.htm", root / "a/linked.htm");
+  const std::unique_ptr<fs::Folder> folder = fs::SystemFileSystem().OpenFolder(root / "a");
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->OpenForReading("page.htm"));
+  const std::string notOneEntry[] = {"../a/page.htm",     "link/page.htm", "..", ".", "",
+                                     outside / "page.htm"};
+  for (const std::string& name : notOneEntry) {
+    EXPECT_EQ(folder->OpenForReading(name), nullptr) << name;
+    EXPECT_EQ(folder->OpenFolder(name), nullptr) << name;
+    EXPECT_EQ(folder->CreateNew(name), nullptr) << name;
+    EXPECT_FALSE(folder->RemoveFile(name)) << name;
+    EXPECT_FALSE(folder->ExchangeFiles("page.htm", name)) << name;
+  }
+  EXPECT_EQ(folder->OpenForReading("linked.htm"), nullptr);
+  EXPECT_EQ(folder->OpenFolder("link"), nullptr);
+  EXPECT_EQ(testing::ReadFile(outside / "page.htm"), "out");
+  EXPECT_EQ(testing::ReadFile(root / "a/page.htm"), "in");
 }
 
 }  // namespace

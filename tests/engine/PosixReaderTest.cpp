@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "engine/fs/FileSystem.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
@@ -29,12 +31,13 @@ TEST(PosixReader, ReplaceLeavesTheOriginalsReaderOpen) {
   const std::string target = root / "a.htm";
   WriteFile(target, "old content");
   WriteFile(root / "temp.vir", "new");
-  fs::FileSystem& system = fs::SystemFileSystem();
-  const std::unique_ptr<fs::ReadableFile> original = system.OpenForReading(target);
+  const std::unique_ptr<fs::Folder> folder = fs::SystemFileSystem().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<fs::ReadableFile> original = folder->OpenForReading("a.htm");
   ASSERT_TRUE(original);
   ASSERT_TRUE(original->WatchForWriters());
 
-  EXPECT_TRUE(system.ReplaceFile(root / "temp.vir", target, *original));
+  EXPECT_TRUE(folder->ReplaceFile("temp.vir", "a.htm", *original));
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(ReadAll(*original), "old content") << "the reader still holds the replaced file";
 }
@@ -43,7 +46,9 @@ TEST(PosixReader, ClosedReaderKeepsItsInfoAndReadsNoMore) {
   TempFolder root;
   const std::string path = root / "a.htm";
   WriteFile(path, "content");
-  const std::unique_ptr<fs::ReadableFile> file = fs::SystemFileSystem().OpenForReading(path);
+  const std::unique_ptr<fs::Folder> folder = fs::SystemFileSystem().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<fs::ReadableFile> file = folder->OpenForReading("a.htm");
   ASSERT_TRUE(file);
   const fs::FileInfo before = file->Info();
   ASSERT_TRUE(file->WatchForWriters());
@@ -56,6 +61,14 @@ TEST(PosixReader, ClosedReaderKeepsItsInfoAndReadsNoMore) {
   EXPECT_FALSE(file->Rewind());
   file->Close();  // a second close changes nothing
   EXPECT_EQ(file->Read(&byte, 1), -1);
+}
+
+TEST(FindCode, LinksAreNeverOpened) {
+  TempFolder folder;
+  WriteFile(folder / "real.htm", "xx");
+  std::filesystem::create_symlink(folder / "real.htm", folder / "link.htm");
+  EXPECT_EQ(testing::FindCode("x", folder / "real.htm"), 0);
+  EXPECT_EQ(testing::FindCode("x", folder / "link.htm"), -1);
 }
 
 }  // namespace

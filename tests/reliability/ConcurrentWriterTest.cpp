@@ -16,12 +16,14 @@
 #include "engine/state/ScanState.h"
 #include "tests/reliability/CliRun.h"
 #include "tests/reliability/WatchedFileSystem.h"
-#include "tests/support/Fixture.h"
+#include "tests/support/PosixFixture.h"
 #include "tests/support/QuietHost.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
+using testing::CleanFile;
 using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;

@@ -15,7 +15,7 @@
 #include <random>
 
 #include "tests/reliability/CliRun.h"
-#include "tests/support/Fixture.h"
+#include "tests/support/PosixFixture.h"
 
 namespace pagescour {
 namespace {

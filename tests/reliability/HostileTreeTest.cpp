@@ -16,19 +16,21 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <utility>
 #include <set>
+#include <utility>
 
 #include "engine/Walk.h"
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
-#include "tests/support/Fixture.h"
+#include "tests/support/PosixFixture.h"
+#include "tests/support/Scan.h"
 #include "tests/support/WalkRecorder.h"
 
 namespace pagescour {
 namespace {
 
 using testing::ReadFile;
+using testing::ScanFolder;
 using testing::TempFolder;
 using testing::WalkRecorder;
 using testing::WriteFile;
@@ -143,42 +145,69 @@ std::string ReadAt(int folder, const char* name) {
   return content;
 }
 
-TEST_F(HostileTree, ATreeDeeperThanThePathLimitIsTreatedAsFarAsItsPathsFit) {
-  // The system's path limit applies to the path below the folder the scan was given. Levels
-  // of 200-byte names under a pad sized so that the page of level 20 lies 4094 bytes below
-  // it: that path fits, its temp.vir beside it (three bytes more) does not.
-  constexpr int Levels = 22, LastFitting = 20;
-  const std::size_t pad = 4094 - 6 - LastFitting * 201;
-  ASSERT_TRUE(pad >= 1 && pad <= NAME_MAX) << pad;
-  std::vector<std::string> names{std::string(pad, 'p')};
-  for (int level = 1; level <= Levels; ++level) {
-    names.push_back(std::string(200, static_cast<char>('a' + level % 26)));
-    const int folder = FolderAt(root.Path(), names, true);
-    ASSERT_GE(folder, 0) << level;
-    const int page = ::openat(folder, "x.htm", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_EQ(::write(page, Infected.data(), Infected.size()), ssize_t(Infected.size()));
-    ::close(page);
-    ::close(folder);
+// Names that together lie far more than the system's path limit below the chosen folder.
+std::vector<std::string> DeepNames(int levels, std::size_t nameLength) {
+  std::vector<std::string> names;
+  for (int level = 1; level <= levels; ++level) {
+    std::string name = std::to_string(level) + "-";
+    name.resize(nameLength, static_cast<char>('a' + level % 26));
+    names.push_back(name);
   }
-  host.backup = true;
-  ScanFolder(host, root.Path());
+  return names;
+}
 
-  // Pages whose temporary file fits are cleaned; the one whose own path fits but whose
-  // temporary file's does not fails; deeper folders are not entered, their pages neither
-  // shown nor read.
-  EXPECT_EQ(TheScanState().InfectedCount, LastFitting);
-  EXPECT_EQ(TheScanState().CleanedCount, LastFitting - 1);
-  EXPECT_EQ(TheScanState().FailedCount, 1);
-  std::vector<std::string> levelNames{names.front()};
-  for (int level = 1; level <= Levels; ++level) {
-    levelNames.push_back(names[level]);
-    const int folder = FolderAt(root.Path(), levelNames, false);
-    ASSERT_GE(folder, 0) << level;
-    EXPECT_EQ(ReadAt(folder, "x.htm"), level < LastFitting ? Cleaned : Infected) << level;
-    ::close(folder);
+TEST_F(HostileTree, PagesDeeperThanThePathLimitAreTreated) {
+  // Each level is reached from the one above it, so no path below the chosen folder is ever
+  // resolved whole. A page in every level of a tree of few long names, and one at the bottom
+  // of a tree of many short ones.
+  const struct {
+    const char* shape;
+    std::vector<std::string> names;
+    bool pageInEveryLevel;
+  } trees[] = {
+      {"22 levels of 200 bytes", DeepNames(22, 200), true},
+      {"300 levels, 5,100 bytes", DeepNames(300, 16), false},
+  };
+  for (const auto& tree : trees) {
+    std::size_t below = 0;
+    for (const std::string& name : tree.names) below += name.size() + 1;
+    ASSERT_GT(below + 5, std::size_t{PATH_MAX}) << tree.shape;
+    std::vector<std::string> path;
+    for (const std::string& name : tree.names) {
+      path.push_back(name);
+      const int folder = FolderAt(root.Path(), path, true);
+      ASSERT_GE(folder, 0) << tree.shape;
+      if (tree.pageInEveryLevel || path.size() == tree.names.size()) {
+        const int page = ::openat(folder, "x.htm", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(::write(page, Infected.data(), Infected.size()), ssize_t(Infected.size()));
+        ::close(page);
+      }
+      ::close(folder);
+    }
+    TheScanState().ResetCounts();
+    host.events.clear();
+    host.backup = true;
+    ScanFolder(host, root.Path());
+
+    // A backup whose path would pass the limit is not made, which never stops a repair.
+    const int pages = tree.pageInEveryLevel ? static_cast<int>(tree.names.size()) : 1;
+    EXPECT_EQ(TheScanState().InfectedCount, pages) << tree.shape;
+    EXPECT_EQ(TheScanState().CleanedCount, pages) << tree.shape;
+    path.clear();
+    for (const std::string& name : tree.names) {
+      path.push_back(name);
+      const int folder = FolderAt(root.Path(), path, false);
+      ASSERT_GE(folder, 0) << tree.shape;
+      if (tree.pageInEveryLevel || path.size() == tree.names.size()) {
+        EXPECT_EQ(ReadAt(folder, "x.htm"), Cleaned) << tree.shape << " level " << path.size();
+      }
+      EXPECT_NE(::faccessat(folder, "temp.vir", F_OK, AT_SYMLINK_NOFOLLOW), 0)
+          << tree.shape << " level " << path.size();
+      ::close(folder);
+    }
+    // GNU rm goes by descriptors; the fixture's own removal would stop at the path limit.
+    EXPECT_EQ(std::system(("rm -rf '" + root.Path() + "/" + tree.names.front() + "'").c_str()), 0);
   }
-  // GNU rm goes by descriptors; the fixture's own removal would stop at the path limit.
-  EXPECT_EQ(std::system(("rm -rf '" + root.Path() + "/" + names.front() + "'").c_str()), 0);
 }
 
 TEST_F(HostileTree, FoldersTheScannerMayNotReadOrEnterAreLeftAlone) {
@@ -272,7 +301,8 @@ TEST_F(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
 
 // Someone who may write in the tree renames a folder the walk is inside and leaves a link to
 // a look-alike folder elsewhere in its place, just before a page in it is read or repaired.
-// The walk goes on with the folder it listed, but no path through the link reaches anything.
+// The walk goes on in the folder it holds open, wherever that went, and nothing is reached
+// through the link.
 TEST_F(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
   enum class Moment { BeforeTheRead, BeforeTheRepair };
   const std::vector<std::string> pages = {"b/x.htm", "b/c/y.htm", "z.htm"};
@@ -309,9 +339,9 @@ TEST_F(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
     ScanFolder(swapper, tree.Path());
 
     ASSERT_EQ(swapper.swap, nullptr) << "the swap never happened";
-    // The page whose repair was under way when its folder went fails; no other is found.
-    EXPECT_EQ(TheScanState().InfectedCount, beforeRepair ? 1 : 0);
-    EXPECT_EQ(TheScanState().FailedCount, beforeRepair ? 1 : 0);
+    // Every page of the moved folder is treated as if it had stayed.
+    EXPECT_EQ(TheScanState().InfectedCount, 3);
+    EXPECT_EQ(TheScanState().CleanedCount, 3);
     std::set<std::string> lookAlikeFiles;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(lookAlike.Path())) {
       if (!entry.is_regular_file()) continue;
@@ -320,7 +350,7 @@ TEST_F(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
     }
     EXPECT_EQ(lookAlikeFiles, std::set<std::string>(pages.begin(), pages.end()));
     for (const std::string& page : pages) {
-      EXPECT_EQ(ReadFile(tree / ("a.moved/" + page)), Infected) << page;
+      EXPECT_EQ(ReadFile(tree / ("a.moved/" + page)), Cleaned) << page;
     }
   }
 }

@@ -8,28 +8,46 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "engine/fs/FileSystem.h"
+#include "tests/support/ForwardingFileSystem.h"
 
 namespace pagescour::testing {
 
+// OpenDirectory is the listing of a folder, FlushFolder the flush of one.
 enum class Operation {
-  OpenDirectory, Query, OpenForReading, Read, Rewind, CreateNew, Write, Flush,
-  KeepAttributes, SetModifiedTime, Close, ReplaceFile, MoveNoReplace, RemoveFile,
-  CreateFolder, FlushFolder,
+  OpenFolder,
+  OpenDirectory,
+  Query,
+  OpenForReading,
+  Read,
+  Rewind,
+  CreateNew,
+  Write,
+  Flush,
+  KeepAttributes,
+  SetModifiedTime,
+  Close,
+  ReplaceFile,
+  ExchangeFiles,
+  MoveNoReplace,
+  RemoveFile,
+  CreateFolder,
+  FlushFolder,
 };
 
 inline const char* NameOf(Operation operation) {
   static const char* const names[] = {
-      "OpenDirectory", "Query", "OpenForReading", "Read", "Rewind", "CreateNew", "Write",
-      "Flush", "KeepAttributes", "SetModifiedTime", "Close", "ReplaceFile", "MoveNoReplace",
-      "RemoveFile", "CreateFolder", "FlushFolder"};
+      "OpenFolder",      "OpenDirectory", "Query",       "OpenForReading", "Read",
+      "Rewind",          "CreateNew",     "Write",       "Flush",          "KeepAttributes",
+      "SetModifiedTime", "Close",         "ReplaceFile", "ExchangeFiles",  "MoveNoReplace",
+      "RemoveFile",      "CreateFolder",  "FlushFolder"};
   return names[static_cast<int>(operation)];
 }
 
-class FaultyFileSystem : public fs::FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultyFileSystem(fs::FileSystem& inner = fs::SystemFileSystem()) : inner_(inner) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   // Fails the count-th call (from 1) of operation; later calls pass.
   void FailCall(Operation operation, int count) {
@@ -40,110 +58,143 @@ class FaultyFileSystem : public fs::FileSystem {
   void Before(Operation operation, std::function<void()> action) {
     hooks_[operation] = std::move(action);
   }
+  // Runs action once, before the count-th call (from 1) of any operation.
+  void BeforeCall(int count, std::function<void()> action) {
+    beforeCallCount_ = count;
+    beforeCall_ = std::move(action);
+  }
   int Calls(Operation operation) const {
     auto it = calls_.find(operation);
     return it == calls_.end() ? 0 : it->second;
   }
+  int AllCalls() const { return allCalls_; }
   // Counts the call; true when it is the one to fail.
   bool Fails(Operation operation) {
+    if (++allCalls_ == beforeCallCount_ && beforeCall_) std::exchange(beforeCall_, nullptr)();
     if (auto hook = hooks_.find(operation); hook != hooks_.end()) hook->second();
     const int count = ++calls_[operation];
     return failing_ == operation && failingCount_ == count;
   }
 
-  const fs::PathRules& Rules() const override { return inner_.Rules(); }
-  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
-    return Fails(Operation::OpenDirectory) ? nullptr : inner_.OpenDirectory(folder);
+  // Forgets the calls so far: the next call of each operation is its first.
+  void ResetCounts() {
+    calls_.clear();
+    allCalls_ = 0;
+  }
+
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path) override {
+    return Fails(Operation::OpenFolder) ? nullptr : ForwardingFileSystem::OpenFolder(path);
   }
   std::optional<fs::FileInfo> Query(const std::string& path) override {
     if (Fails(Operation::Query)) return std::nullopt;
-    return inner_.Query(path);
-  }
-  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& path) override;
-  std::unique_ptr<fs::WritableFile> CreateNew(const std::string& path) override;
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   fs::ReadableFile& original) override {
-    return !Fails(Operation::ReplaceFile) && inner_.ReplaceFile(temporary, target, original);
-  }
-  bool MoveNoReplace(const std::string& from, const std::string& to) override {
-    return !Fails(Operation::MoveNoReplace) && inner_.MoveNoReplace(from, to);
-  }
-  bool RemoveFile(const std::string& path) override {
-    return !Fails(Operation::RemoveFile) && inner_.RemoveFile(path);
+    return ForwardingFileSystem::Query(path);
   }
   bool CreateFolder(const std::string& path) override {
-    return !Fails(Operation::CreateFolder) && inner_.CreateFolder(path);
+    return !Fails(Operation::CreateFolder) && ForwardingFileSystem::CreateFolder(path);
   }
-  bool FlushFolder(const std::string& folder) override {
-    return !Fails(Operation::FlushFolder) && inner_.FlushFolder(folder);
+
+  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
+    return Fails(Operation::OpenDirectory) ? nullptr : ForwardingFileSystem::ListIn(folder);
   }
-  std::unique_ptr<fs::Confinement> ConfineTo(const std::string& folder) override {
-    return inner_.ConfineTo(folder);
+  std::unique_ptr<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) override {
+    return Fails(Operation::OpenFolder) ? nullptr
+                                        : ForwardingFileSystem::OpenFolderIn(folder, name);
   }
-  std::string BackupRoot() override { return inner_.BackupRoot(); }
-  std::vector<fs::Drive> Drives() override { return inner_.Drives(); }
+  std::optional<fs::FileInfo> QueryIn(fs::Folder& folder, const std::string& name) override {
+    if (Fails(Operation::Query)) return std::nullopt;
+    return ForwardingFileSystem::QueryIn(folder, name);
+  }
+  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                     const std::string& name) override;
+  std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
+                                                const std::string& name) override;
+  bool ReplaceFileIn(fs::Folder& folder, const std::string& temporary, const std::string& target,
+                     fs::ReadableFile& original) override {
+    return !Fails(Operation::ReplaceFile) &&
+           ForwardingFileSystem::ReplaceFileIn(folder, temporary, target, original);
+  }
+  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+                       const std::string& second) override {
+    return !Fails(Operation::ExchangeFiles) &&
+           ForwardingFileSystem::ExchangeFilesIn(folder, first, second);
+  }
+  bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from,
+                       const std::string& to) override {
+    return !Fails(Operation::MoveNoReplace) &&
+           ForwardingFileSystem::MoveNoReplaceIn(folder, from, to);
+  }
+  bool RemoveFileIn(fs::Folder& folder, const std::string& name) override {
+    return !Fails(Operation::RemoveFile) && ForwardingFileSystem::RemoveFileIn(folder, name);
+  }
+  bool FlushIn(fs::Folder& folder) override {
+    return !Fails(Operation::FlushFolder) && ForwardingFileSystem::FlushIn(folder);
+  }
 
  private:
-  fs::FileSystem& inner_;
   std::map<Operation, int> calls_;
   std::map<Operation, std::function<void()>> hooks_;
   std::optional<Operation> failing_;
   int failingCount_ = 0;
+  int allCalls_ = 0;
+  int beforeCallCount_ = 0;
+  std::function<void()> beforeCall_;
 };
 
-class FaultyReadableFile : public fs::ReadableFile {
+class FaultyReadableFile : public ForwardingReadableFile {
  public:
   FaultyReadableFile(FaultyFileSystem& owner, std::unique_ptr<fs::ReadableFile> inner)
-      : owner_(owner), inner_(std::move(inner)) {}
-  const fs::FileInfo& Info() const override { return inner_->Info(); }
+      : ForwardingReadableFile(std::move(inner)), owner_(owner) {}
   std::int64_t Read(char* buffer, std::size_t size) override {
-    return owner_.Fails(Operation::Read) ? -1 : inner_->Read(buffer, size);
+    return owner_.Fails(Operation::Read) ? -1 : ForwardingReadableFile::Read(buffer, size);
   }
-  bool Rewind() override { return !owner_.Fails(Operation::Rewind) && inner_->Rewind(); }
-  void Close() override { inner_->Close(); }
+  bool Rewind() override {
+    return !owner_.Fails(Operation::Rewind) && ForwardingReadableFile::Rewind();
+  }
 
  private:
   FaultyFileSystem& owner_;
-  std::unique_ptr<fs::ReadableFile> inner_;
 };
 
-class FaultyWritableFile : public fs::WritableFile {
+class FaultyWritableFile : public ForwardingWritableFile {
  public:
   FaultyWritableFile(FaultyFileSystem& owner, std::unique_ptr<fs::WritableFile> inner)
-      : owner_(owner), inner_(std::move(inner)) {}
+      : ForwardingWritableFile(std::move(inner)), owner_(owner) {}
   bool Write(const char* data, std::size_t size) override {
-    return !owner_.Fails(Operation::Write) && inner_->Write(data, size);
+    return !owner_.Fails(Operation::Write) && ForwardingWritableFile::Write(data, size);
   }
-  bool Flush() override { return !owner_.Fails(Operation::Flush) && inner_->Flush(); }
+  bool Flush() override {
+    return !owner_.Fails(Operation::Flush) && ForwardingWritableFile::Flush();
+  }
   bool KeepAttributesOf(const fs::FileInfo& original, fs::Ownership ownership) override {
     return !owner_.Fails(Operation::KeepAttributes) &&
-           inner_->KeepAttributesOf(original, ownership);
+           ForwardingWritableFile::KeepAttributesOf(original, ownership);
   }
   bool SetModifiedTime(std::int64_t nanoseconds) override {
-    return !owner_.Fails(Operation::SetModifiedTime) && inner_->SetModifiedTime(nanoseconds);
+    return !owner_.Fails(Operation::SetModifiedTime) &&
+           ForwardingWritableFile::SetModifiedTime(nanoseconds);
   }
   // A failed close still releases the handle, as on the real systems.
   bool Close() override {
-    const bool closed = inner_->Close();
+    const bool closed = ForwardingWritableFile::Close();
     return !owner_.Fails(Operation::Close) && closed;
   }
 
  private:
   FaultyFileSystem& owner_;
-  std::unique_ptr<fs::WritableFile> inner_;
 };
 
-inline std::unique_ptr<fs::ReadableFile> FaultyFileSystem::OpenForReading(
-    const std::string& path) {
+inline std::unique_ptr<fs::ReadableFile> FaultyFileSystem::OpenForReadingIn(
+    fs::Folder& folder, const std::string& name) {
   if (Fails(Operation::OpenForReading)) return nullptr;
-  auto file = inner_.OpenForReading(path);
+  auto file = ForwardingFileSystem::OpenForReadingIn(folder, name);
   if (!file) return nullptr;
   return std::make_unique<FaultyReadableFile>(*this, std::move(file));
 }
 
-inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNew(const std::string& path) {
+inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNewIn(fs::Folder& folder,
+                                                                       const std::string& name) {
   if (Fails(Operation::CreateNew)) return nullptr;
-  auto file = inner_.CreateNew(path);
+  auto file = ForwardingFileSystem::CreateNewIn(folder, name);
   if (!file) return nullptr;
   return std::make_unique<FaultyWritableFile>(*this, std::move(file));
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-// Small helpers for tests that work on real files: one fresh folder per test, and one-line
-// writers and readers.
+// Small helpers for tests that work on real files, on every system: one fresh folder per test,
+// and one-line writers and readers. Paths are the system's own, its separator included.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,21 +14,34 @@
 
 namespace pagescour::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, or under a given one, removed with
+// everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagescour-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path().string()) {}
+  explicit TempFolder(const std::string& parent) {
+    static std::atomic<unsigned> counter{0};
+    const auto seed = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = "pagescour-test-" + std::to_string(seed % 1'000'000'007) + "-" +
+                               std::to_string(counter++);
+      std::error_code error;
+      const std::filesystem::path path = std::filesystem::path(parent) / name;
+      if (std::filesystem::create_directory(path, error)) {
+        path_ = path.string();
+        return;
+      }
+      if (attempt == 1000) std::abort();
+    }
   }
   ~TempFolder() {
     std::error_code ignored;
-    // Make read-only folders removable again before removing them.
+    // Read-only folders and files are made removable before the removal.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        ::chmod(it->path().c_str(), 0700);
+      if (!it->is_symlink(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
       }
     }
     std::filesystem::remove_all(path_, ignored);
@@ -38,18 +50,35 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& Path() const { return path_; }
-  // The absolute path of a name relative to the folder.
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  // The path of a name relative to the folder; "/" in it stands for the system's separator.
+  // Joined as bytes: a name in the ANSI code page is no text std::filesystem may convert.
+  std::string operator/(const std::string& relative) const {
+    constexpr auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    std::string path = path_ + separator + relative;
+    for (char& byte : path) {
+      if (byte == '/') byte = separator;
+    }
+    return path;
+  }
 
  private:
   std::string path_;
 };
 
-// Writes content to path, creating the missing folders above it.
-inline void WriteFile(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+// Writes content to path, creating the missing folders above it; false when it cannot.
+inline bool WriteFile(const std::string& path, const std::string& content) {
+  auto write = [&] {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    return !out.fail();
+  };
+  if (write()) return true;
+  // Only then: std::filesystem reads a name as UTF-8 on Windows, not in the ANSI code page the
+  // file streams use, and would make a folder of another name.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  return write();
 }
 
 inline std::string ReadFile(const std::string& path) {
@@ -57,7 +86,7 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The names in one folder, without . and ..
+// The names in one folder, without . and .. (as std::filesystem converts them).
 inline std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
   std::error_code ignored;
@@ -66,24 +95,5 @@ inline std::set<std::string> NamesIn(const std::string& folder) {
   }
   return names;
 }
-
-inline mode_t ModeOf(const std::string& path) {
-  struct stat status {};
-  ::lstat(path.c_str(), &status);
-  return status.st_mode & 07777;
-}
-
-// Points HOME at a folder for the life of the object, so backups land in a fixture.
-class ScopedHome {
- public:
-  explicit ScopedHome(const std::string& home) {
-    if (const char* old = std::getenv("HOME")) previous_ = old;
-    ::setenv("HOME", home.c_str(), 1);
-  }
-  ~ScopedHome() { ::setenv("HOME", previous_.c_str(), 1); }
-
- private:
-  std::string previous_;
-};
 
 }  // namespace pagescour::testing

@@ -2,10 +2,11 @@
 
 // A file system whose folder listings a test shapes: entries in a chosen order, extra
 // attribute bits on chosen entries, folders that cannot be opened or fail part way, folders
-// on other devices, its own backup root and drive list. It counts the listings open at once
+// on other devices, its own drive list. It counts the listings open at once
 // and remembers which files were opened for reading.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,7 +18,8 @@
 namespace pagescour::testing {
 
 inline std::string WithoutFinalSeparator(const std::string& folder) {
-  return folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+  constexpr auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  return folder.ends_with(separator) ? folder.substr(0, folder.size() - 1) : folder;
 }
 
 class ListingFileSystem : public FaultyFileSystem {
@@ -34,20 +36,17 @@ class ListingFileSystem : public FaultyFileSystem {
   std::map<std::string, int> failAfter;
   // Folders that lie on another device than the system says.
   std::map<std::string, std::uint64_t> devices;
-  std::string backupRoot;  // the system's when empty
   std::optional<std::vector<fs::Drive>> drives;
 
   int openListings = 0;
   int mostOpenListings = 0;
   std::vector<std::string> openedForReading;
 
-  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override;
-  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& path) override {
-    openedForReading.push_back(path);
-    return FaultyFileSystem::OpenForReading(path);
-  }
-  std::string BackupRoot() override {
-    return backupRoot.empty() ? FaultyFileSystem::BackupRoot() : backupRoot;
+  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override;
+  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                     const std::string& name) override {
+    openedForReading.push_back(folder.Path() + name);
+    return FaultyFileSystem::OpenForReadingIn(folder, name);
   }
   std::vector<fs::Drive> Drives() override { return drives ? *drives : FaultyFileSystem::Drives(); }
 };
@@ -64,7 +63,7 @@ class ShapedListing : public fs::DirectoryEnumeration {
     }
     fs::DirectoryEntry entry;
     while (inner->Next(entry)) {
-      if (auto bits = owner.extraBits.find(key + "/" + entry.name); bits != owner.extraBits.end()) {
+      if (auto bits = owner.extraBits.find(folder + entry.name); bits != owner.extraBits.end()) {
         entry.attributes |= bits->second;
       }
       entries_.push_back(entry);
@@ -100,13 +99,12 @@ class ShapedListing : public fs::DirectoryEnumeration {
   std::size_t next_ = 0;
 };
 
-inline std::unique_ptr<fs::DirectoryEnumeration> ListingFileSystem::OpenDirectory(
-    const std::string& folder) {
-  const std::string key = WithoutFinalSeparator(folder);
+inline std::unique_ptr<fs::DirectoryEnumeration> ListingFileSystem::ListIn(fs::Folder& folder) {
+  const std::string key = WithoutFinalSeparator(folder.Path());
   if (unreadable.contains(key)) return nullptr;
-  auto inner = FaultyFileSystem::OpenDirectory(folder);
+  auto inner = FaultyFileSystem::ListIn(folder);
   if (!inner) return nullptr;
-  return std::make_unique<ShapedListing>(*this, folder, std::move(inner));
+  return std::make_unique<ShapedListing>(*this, folder.Path(), std::move(inner));
 }
 
 }  // namespace pagescour::testing

@@ -3,6 +3,8 @@
 // A host that writes down what a walk shows and reports, with paths relative to a root, and
 // asks for a stop when it is shown a chosen path.
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,9 +16,11 @@ namespace pagescour::testing {
 
 class WalkRecorder : public ScanHost {
  public:
-  explicit WalkRecorder(const std::string& root) : root_(root + "/") {}
+  explicit WalkRecorder(const std::string& root)
+      : root_(root + static_cast<char>(std::filesystem::path::preferred_separator)) {}
 
-  // "show a/b.htm" or "result a/b.htm cleaned 1 1 0", in the order the walk made them.
+  // "show a/b.htm" or "result a/b.htm cleaned 1 1 0", in the order the walk made them; "/"
+  // stands for the system's separator.
   std::vector<std::string> events;
   std::string stopAt;        // clears ScanActive when this path is shown
   std::string failReportOf;  // ReportResult throws for this path
@@ -52,7 +56,9 @@ class WalkRecorder : public ScanHost {
 
  private:
   std::string Relative(const std::string& path) const {
-    return path.starts_with(root_) ? path.substr(root_.size()) : path;
+    std::string relative = path.starts_with(root_) ? path.substr(root_.size()) : path;
+    std::replace(relative.begin(), relative.end(), root_.back(), '/');
+    return relative;
   }
   std::string root_;
 };

@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
   recorder.Stop();
 
   std::printf("files %d, infected rows %d, scan %.2f s%s\n", givenTree ? -1 : files,
-              window.Rows().rowCount(),
-              scan.elapsed() / 1000.0, ended ? "" : " (not ended)");
+              window.Rows().rowCount(), scan.elapsed() / 1000.0, ended ? "" : " (not ended)");
   recorder.Print();
   std::printf("status: %s | %s\n", window.PanelText(0).toStdString().c_str(),
               window.PanelText(1).toStdString().c_str());

@@ -85,7 +85,8 @@ TEST(QtWindow, StartUpWidgets) {
 
 TEST(QtWindow, RealFolderScanByMouseAndKeyboard) {
   InfectedTree tree(3, 20);
-  tree.fileSystem.FailCall(pagescour::testing::Operation::ReplaceFile, 2);
+  // The second repair fails: each repair rewinds the page once to copy it.
+  tree.fileSystem.FailCall(pagescour::testing::Operation::Rewind, 2);
   fs::ScopedFileSystem useTree(tree.fileSystem);
   QtWindow window(*TheApplication);
   window.form->SetWorkerFactory(EngineWorkers());

@@ -107,10 +107,11 @@ int main(int argc, char** argv) {
   if (!QDir().mkpath(folder.path())) return 1;
 
   InfectedTree tree(6, 40);
-  tree.fileSystem.FailCall(pagescour::testing::Operation::ReplaceFile, 3);
+  // Each repair rewinds the page once to copy it: the third fails, the fifth waits.
+  tree.fileSystem.FailCall(pagescour::testing::Operation::Rewind, 3);
   RepairGate gate;
   int repairs = 0;
-  tree.fileSystem.Before(pagescour::testing::Operation::ReplaceFile, [&] {
+  tree.fileSystem.Before(pagescour::testing::Operation::Rewind, [&] {
     if (++repairs == 5) gate.Arrive();
   });
   fs::ScopedFileSystem useTree(tree.fileSystem);

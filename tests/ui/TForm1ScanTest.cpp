@@ -30,7 +30,8 @@ class RealScan : public ::testing::Test {
 };
 
 TEST_F(RealScan, ChosenFolderRowsCountsAndIdleTexts) {
-  tree_.fileSystem.FailCall(Operation::ReplaceFile, 2);  // the second repair fails
+  // The second repair fails: each repair rewinds the page once to copy it.
+  tree_.fileSystem.FailCall(Operation::Rewind, 2);
   window_.Dialogs().AnswerFolder(tree_.folder.String());
   window_.form->Button1.Click();
   ASSERT_TRUE(WaitForIdle());

@@ -2,9 +2,9 @@
 // thread of its own.
 #include "app/cli/Interrupt.h"
 
-#include "engine/fs/win32/WindowsHeaders.h"
-
 #include <csignal>
+
+#include "engine/fs/win32/WindowsHeaders.h"
 
 namespace pagescour::cli {
 namespace {

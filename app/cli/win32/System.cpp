@@ -2,11 +2,10 @@
 // in the ANSI code page, where a double-byte character takes two columns, as many as bytes.
 #include "app/cli/System.h"
 
-#include "engine/fs/win32/WindowsHeaders.h"
-
 #include <vector>
 
 #include "app/cli/Options.h"
+#include "engine/fs/win32/WindowsHeaders.h"
 
 namespace pagescour::cli {
 namespace {

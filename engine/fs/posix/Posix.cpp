@@ -83,10 +83,21 @@ class PosixDirectory final : public DirectoryEnumeration {
   AttributeWord AttributesFromType(unsigned char type, const std::string& name) const {
     AttributeWord word = 0;
     switch (type) {
-      case DT_DIR: word = attribute::Directory; break;
-      case DT_REG: word = attribute::Archive; break;
-      case DT_LNK: word = attribute::ReparsePoint; break;
-      case DT_FIFO: case DT_SOCK: case DT_CHR: case DT_BLK: word = attribute::Device; break;
+      case DT_DIR:
+        word = attribute::Directory;
+        break;
+      case DT_REG:
+        word = attribute::Archive;
+        break;
+      case DT_LNK:
+        word = attribute::ReparsePoint;
+        break;
+      case DT_FIFO:
+      case DT_SOCK:
+      case DT_CHR:
+      case DT_BLK:
+        word = attribute::Device;
+        break;
       default: {
         struct stat status {};
         if (::fstatat(::dirfd(directory_), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -215,93 +226,106 @@ class PosixWritableFile final : public WritableFile {
   Descriptor fd_;
 };
 
-// The folder a walk on this thread started in. Paths beneath it are reached from it through
-// no link, so a folder of the tree swapped for a link mid-walk leads nowhere rather than out of
-// the tree. The backup tree is ours and never walked: its paths are used as given.
-class PosixConfinement final : public Confinement {
- public:
-  PosixConfinement(Descriptor root, std::string rootDir, std::string backupRoot)
-      : root_(std::move(root)),
-        rootDir_(std::move(rootDir)),
-        backupRoot_(std::move(backupRoot)),
-        previous_(current_) {
-    current_ = this;
-  }
-  ~PosixConfinement() override { current_ = previous_; }
-
-  static const PosixConfinement* OfThisThread() { return current_; }
-
-  int Root() const { return root_.Get(); }
-
-  // The path from the folder, or nothing when the path does not lie beneath it.
-  std::optional<std::string_view> Relative(std::string_view path) const {
-    if (!path.starts_with(rootDir_) || path.starts_with(backupRoot_)) return std::nullopt;
-    return path.substr(rootDir_.size());
-  }
-
- private:
-  Descriptor root_;
-  std::string rootDir_;  // ends in a slash
-  std::string backupRoot_;
-  const PosixConfinement* previous_;
-  static thread_local const PosixConfinement* current_;
-};
-
-thread_local const PosixConfinement* PosixConfinement::current_ = nullptr;
-
-// A path as this thread must reach it: from its walk's folder, by the path below it.
-struct Below {
-  int folder;
-  std::string_view relative;
-};
-
-// Nothing when the thread walks no folder or the path lies outside it: the path is used as
-// given.
-std::optional<Below> BelowWalkFolder(std::string_view path) {
-  const PosixConfinement* confinement = PosixConfinement::OfThisThread();
-  if (confinement == nullptr) return std::nullopt;
-  const auto relative = confinement->Relative(path);
-  if (!relative) return std::nullopt;
-  return Below{confinement->Root(), *relative};
+// A name that stands for one entry of a folder: not empty, no slash, not "." or "..".
+bool IsOneEntry(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
-  if (const auto below = BelowWalkFolder(path)) {
-    return OpenBeneath(below->folder, below->relative, flags, mode);
-  }
-  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+bool RenameIn(int folder, const std::string& from, const std::string& to, unsigned int flags) {
+  return IsOneEntry(from) && IsOneEntry(to) &&
+         ::renameat2(folder, from.c_str(), folder, to.c_str(), flags) == 0;
 }
 
-// The folder that holds a path's final name, for the calls that take a folder and a name.
-class ParentAndName {
+// A folder held open by its descriptor. Its entries are reached through it alone: a name is
+// resolved beneath it and through no link, so a folder renamed, moved or swapped for a link
+// while it is held changes nothing about what its operations reach.
+class PosixFolder final : public Folder {
  public:
-  explicit ParentAndName(const std::string& path) {
-    const auto below = BelowWalkFolder(path);
-    if (!below) {
-      name_ = path;
-      return;
+  PosixFolder(Descriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  const std::string& Path() const override { return path_; }
+
+  std::unique_ptr<DirectoryEnumeration> List() override {
+    // A descriptor of the listing's own, which the listing closes. A copy, not the folder
+    // opened again by ".": a folder that may be read but not searched is still listed. Copies
+    // share their position, so the listing starts from the first entry.
+    Descriptor listed(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
+    struct stat status {};
+    if (!listed.Valid() || ::lseek(listed.Get(), 0, SEEK_SET) != 0 ||
+        ::fstat(listed.Get(), &status) != 0) {
+      return nullptr;
     }
-    std::string_view within = below->relative;
-    while (within.ends_with('/')) within.remove_suffix(1);
-    const std::size_t slash = within.rfind('/');
-    const std::string_view folder =
-        slash == std::string_view::npos ? std::string_view() : within.substr(0, slash + 1);
-    const std::string_view name =
-        slash == std::string_view::npos ? within : within.substr(slash + 1);
-    name_ = name.empty() ? std::string_view(".") : name;
-    parent_ = Descriptor(OpenBeneath(below->folder, folder, O_PATH | O_DIRECTORY));
-    at_ = parent_.Get();
+    DIR* directory = ::fdopendir(listed.Get());
+    if (directory == nullptr) return nullptr;
+    listed.Release();  // the listing closes it now
+    return std::make_unique<PosixDirectory>(directory, status.st_dev);
   }
 
-  // False when the folder could not be reached; the calls then fail as for a missing folder.
-  bool Valid() const { return at_ != -1; }
-  int At() const { return at_; }
-  const char* Name() const { return name_.c_str(); }
+  std::unique_ptr<Folder> OpenFolder(const std::string& name) override {
+    if (!IsOneEntry(name)) return nullptr;
+    Descriptor fd(OpenBeneath(fd_.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    if (!fd.Valid()) return nullptr;
+    return std::make_unique<PosixFolder>(std::move(fd), path_ + name + "/");
+  }
+
+  std::optional<FileInfo> Query(const std::string& name) override {
+    struct stat status {};
+    if (!IsOneEntry(name) ||
+        ::fstatat(fd_.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::nullopt;
+    }
+    return InfoFromStat(status, name);
+  }
+
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) override {
+    if (!IsOneEntry(name)) return nullptr;
+    // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for regular files.
+    Descriptor fd(OpenBeneath(fd_.Get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.Valid()) return nullptr;
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    const FileInfo info = InfoFromStat(status, name);
+    return std::make_unique<PosixReadableFile>(fd.Release(), info);
+  }
+
+  std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
+    if (!IsOneEntry(name)) return nullptr;
+    // Private until finished: the final mode is given just before the file is committed.
+    const int fd = OpenBeneath(fd_.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixWritableFile>(fd);
+  }
+
+  // The original stays open, and its lease holds writers back, until the rename is done.
+  bool ReplaceFile(const std::string& temporary, const std::string& target,
+                   ReadableFile&) override {
+    return RenameIn(fd_.Get(), temporary, target, 0);
+  }
+
+  bool ExchangeFiles(const std::string& first, const std::string& second) override {
+    return RenameIn(fd_.Get(), first, second, RENAME_EXCHANGE);
+  }
+
+  bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    if (!IsOneEntry(from) || !IsOneEntry(to)) return false;
+    if (RenameIn(fd_.Get(), from, to, RENAME_NOREPLACE)) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails just the same when the name
+    // is taken.
+    if (::linkat(fd_.Get(), from.c_str(), fd_.Get(), to.c_str(), 0) != 0) return false;
+    ::unlinkat(fd_.Get(), from.c_str(), 0);
+    return true;
+  }
+
+  bool RemoveFile(const std::string& name) override {
+    return IsOneEntry(name) && ::unlinkat(fd_.Get(), name.c_str(), 0) == 0;
+  }
+
+  bool Flush() override { return ::fsync(fd_.Get()) == 0; }
 
  private:
-  Descriptor parent_;
-  int at_ = AT_FDCWD;
-  std::string name_;
+  Descriptor fd_;  // O_RDONLY: a descriptor opened only for its path cannot be flushed
+  std::string path_;
 };
 
 std::string HomeFolder() {
@@ -316,103 +340,28 @@ class PosixFileSystem final : public FileSystem {
  public:
   const PathRules& Rules() const override { return rules_; }
 
-  std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
-    // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
-    Descriptor fd(OpenPath(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
-    struct stat status {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0) return nullptr;
-    DIR* directory = ::fdopendir(fd.Get());
-    if (directory == nullptr) return nullptr;
-    fd.Release();  // the listing closes it now
-    return std::make_unique<PosixDirectory>(directory, status.st_dev);
+  // The folder itself is reached as the user named it, links and all.
+  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) return nullptr;
+    return std::make_unique<PosixFolder>(std::move(fd), rules_.WithTrailingSeparator(path));
   }
 
   std::optional<FileInfo> Query(const std::string& path) override {
-    const ParentAndName place(path);
     struct stat status {};
-    if (!place.Valid() || ::fstatat(place.At(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      return std::nullopt;
-    }
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
     return InfoFromStat(status, NameOf(path));
-  }
-
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
-    // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for regular files.
-    Descriptor fd(OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd.Valid()) return nullptr;
-    struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-    const FileInfo info = InfoFromStat(status, NameOf(path));
-    return std::make_unique<PosixReadableFile>(fd.Release(), info);
-  }
-
-  std::unique_ptr<WritableFile> CreateNew(const std::string& path) override {
-    // Private until finished: the final mode is given just before the file is committed.
-    const int fd = OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixWritableFile>(fd);
-  }
-
-  // The original stays open, and its lease holds writers back, until the rename is done.
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   ReadableFile&) override {
-    return Rename(temporary, target, 0);
-  }
-
-  bool ExchangeFiles(const std::string& first, const std::string& second) override {
-    return Rename(first, second, RENAME_EXCHANGE);
-  }
-
-  bool MoveNoReplace(const std::string& from, const std::string& to) override {
-    if (Rename(from, to, RENAME_NOREPLACE)) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without RENAME_NOREPLACE: a hard link fails just the same when the name
-    // is taken.
-    const ParentAndName source(from), target(to);
-    if (!source.Valid() || !target.Valid() ||
-        ::linkat(source.At(), source.Name(), target.At(), target.Name(), 0) != 0) {
-      return false;
-    }
-    ::unlinkat(source.At(), source.Name(), 0);
-    return true;
-  }
-
-  bool RemoveFile(const std::string& path) override {
-    const ParentAndName place(path);
-    return place.Valid() && ::unlinkat(place.At(), place.Name(), 0) == 0;
   }
 
   // Backups hold other people's pages, configuration with passwords among them: the backup
   // tree's folders are the owner's alone.
-  bool CreateFolder(const std::string& path) override {
-    const ParentAndName place(path);
-    return place.Valid() && ::mkdirat(place.At(), place.Name(), 0700) == 0;
-  }
-
-  bool FlushFolder(const std::string& folder) override {
-    Descriptor fd(OpenPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY));
-    return fd.Valid() && ::fsync(fd.Get()) == 0;
-  }
-
-  std::unique_ptr<Confinement> ConfineTo(const std::string& folder) override {
-    // The folder itself is reached as the user named it, links and all.
-    Descriptor root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.Valid()) return nullptr;
-    return std::make_unique<PosixConfinement>(std::move(root), rules_.WithTrailingSeparator(folder),
-                                              BackupRoot());
-  }
+  bool CreateFolder(const std::string& path) override { return ::mkdir(path.c_str(), 0700) == 0; }
 
   std::string BackupRoot() override { return HomeFolder() + "/!pagescour/"; }
 
   std::vector<Drive> Drives() override { return MountedDrives(); }
 
  private:
-  static bool Rename(const std::string& from, const std::string& to, unsigned int flags) {
-    const ParentAndName source(from), target(to);
-    return source.Valid() && target.Valid() &&
-           ::renameat2(source.At(), source.Name(), target.At(), target.Name(), flags) == 0;
-  }
-
   PosixPathRules rules_;
 };
 

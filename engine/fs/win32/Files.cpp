@@ -37,6 +37,10 @@ class Win32ReadableFile final : public ReadableFile {
 
   void Close() override { handle_.Reset(); }
 
+  // Windows offers no lease on a file; the identity check before the replace is the guard.
+  bool WatchForWriters() override { return true; }
+  bool WriterCameIn() const override { return false; }
+
  private:
   FileHandle handle_;
   FileInfo info_;

@@ -81,78 +81,31 @@ FileInfo InfoFromListing(const std::string& path, DWORD attributes) {
   return info;
 }
 
-class Win32FileSystem final : public FileSystem {
- public:
-  Win32FileSystem() : rules_(&IsAnsiLeadByte) {}
+std::unique_ptr<DirectoryEnumeration> ListFolder(const std::string& folder) {
+  // "*.*" matches every name, those without a dot included.
+  const std::string pattern = folder + "*.*";
+  WIN32_FIND_DATAA first{};
+  FindHandle search(::FindFirstFileA(pattern.c_str(), &first));
+  if (!search.Valid()) return nullptr;
+  return std::make_unique<Win32Directory>(std::move(search), first, VolumeSerialOf(folder));
+}
 
-  const PathRules& Rules() const override { return rules_; }
+std::optional<FileInfo> QueryPath(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (std::optional<FileInfo> info = InfoThroughHandle(path)) return info;
+  return InfoFromListing(path, attributes);
+}
 
-  std::unique_ptr<DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
-    // "*.*" matches every name, those without a dot included.
-    const std::string pattern = rules_.WithTrailingSeparator(folder) + "*.*";
-    WIN32_FIND_DATAA first{};
-    FindHandle search(::FindFirstFileA(pattern.c_str(), &first));
-    if (!search.Valid()) return nullptr;
-    return std::make_unique<Win32Directory>(std::move(search), first, VolumeSerialOf(folder));
-  }
-
-  std::optional<FileInfo> Query(const std::string& path) override {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    if (std::optional<FileInfo> info = InfoThroughHandle(path)) return info;
-    return InfoFromListing(path, attributes);
-  }
-
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
-    return win32::OpenFileForReading(path);
-  }
-
-  std::unique_ptr<WritableFile> CreateNew(const std::string& path) override {
-    return win32::CreateNewFile(path);
-  }
-
-  // A read-only target cannot be replaced: it is made normal for the move, and whatever
-  // the move does, it gets its own word back (the new content under the old attributes).
-  // Windows replaces no file while a handle to it is open, not even one of the replacer's
-  // own, and cannot watch it for writers meanwhile as POSIX can: the reader goes first.
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   ReadableFile& original) override {
-    original.Close();
-    const DWORD saved = ::GetFileAttributesA(target.c_str());
-    const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
-    if (haveSaved) ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const bool moved = ::MoveFileExA(temporary.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (haveSaved) ::SetFileAttributesA(target.c_str(), saved);
-    return moved;
-  }
-
-  bool MoveNoReplace(const std::string& from, const std::string& to) override {
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-  }
-
-  bool RemoveFile(const std::string& path) override;
-
-  bool CreateFolder(const std::string& path) override {
-    return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
-  }
-
-  // Moves are made with MOVEFILE_WRITE_THROUGH, which returns only once the folder's entry
-  // is on the disk; Windows offers nothing more to flush by a folder's name.
-  bool FlushFolder(const std::string&) override { return true; }
-
-  std::string BackupRoot() override { return "C:\\!pagescour\\"; }
-
-  std::vector<Drive> Drives() override;
-
- private:
-  WindowsPathRules rules_;
-};
+bool IsFolderPath(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // The file goes whatever its read-only bit says, as unlink ignores a file's own mode: the
 // files removed here are this program's temporary copies, which may already carry the
 // original's read-only word.
-bool Win32FileSystem::RemoveFile(const std::string& path) {
+bool RemovePath(const std::string& path) {
   if (::DeleteFileA(path.c_str())) return true;
   if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -168,6 +121,115 @@ bool Win32FileSystem::RemoveFile(const std::string& path) {
   ::SetFileAttributesA(path.c_str(), attributes);  // still there: as it was
   return false;
 }
+
+// A name that stands for one entry of a folder. Names come from the folder's own listing; a
+// byte 0x5C in one may be the trail byte of a double-byte character, so none is looked for.
+bool IsOneEntry(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+
+// A folder reached by its path: the ANSI calls resolve no name from an open folder, so each
+// operation names its entry by the folder's path and keeps the system's path limit. The folder
+// is held open meanwhile without leave to delete it, which Windows also asks of a rename: the
+// path names the same folder for as long as this object lives.
+class Win32Folder final : public Folder {
+ public:
+  // Null when the path names no folder that can be opened.
+  static std::unique_ptr<Win32Folder> Open(std::string path) {
+    FileHandle handle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.Valid() || !IsFolderPath(path)) return nullptr;
+    return std::unique_ptr<Win32Folder>(new Win32Folder(std::move(path), std::move(handle)));
+  }
+
+  const std::string& Path() const override { return path_; }
+
+  std::unique_ptr<DirectoryEnumeration> List() override { return ListFolder(path_); }
+
+  std::unique_ptr<Folder> OpenFolder(const std::string& name) override {
+    if (!IsOneEntry(name)) return nullptr;
+    return Open(path_ + name + "\\");
+  }
+
+  std::optional<FileInfo> Query(const std::string& name) override {
+    if (!IsOneEntry(name)) return std::nullopt;
+    return QueryPath(path_ + name);
+  }
+
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) override {
+    if (!IsOneEntry(name)) return nullptr;
+    return win32::OpenFileForReading(path_ + name);
+  }
+
+  std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
+    if (!IsOneEntry(name)) return nullptr;
+    return win32::CreateNewFile(path_ + name);
+  }
+
+  // A read-only target cannot be replaced: it is made normal for the move, and whatever
+  // the move does, it gets its own word back (the new content under the old attributes).
+  // Windows replaces no file while a handle to it is open, not even one of the replacer's
+  // own, and cannot watch it for writers meanwhile as POSIX can: the reader goes first.
+  bool ReplaceFile(const std::string& temporary, const std::string& target,
+                   ReadableFile& original) override {
+    if (!IsOneEntry(temporary) || !IsOneEntry(target)) return false;
+    original.Close();
+    const std::string targetPath = path_ + target;
+    const DWORD saved = ::GetFileAttributesA(targetPath.c_str());
+    const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
+    if (haveSaved) ::SetFileAttributesA(targetPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool moved = ::MoveFileExA((path_ + temporary).c_str(), targetPath.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (haveSaved) ::SetFileAttributesA(targetPath.c_str(), saved);
+    return moved;
+  }
+
+  // Windows swaps no two names in one step: the repair replaces the plain way.
+  bool ExchangeFiles(const std::string&, const std::string&) override { return false; }
+
+  bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    return IsOneEntry(from) && IsOneEntry(to) &&
+           ::MoveFileExA((path_ + from).c_str(), (path_ + to).c_str(), MOVEFILE_WRITE_THROUGH) !=
+               FALSE;
+  }
+
+  bool RemoveFile(const std::string& name) override {
+    return IsOneEntry(name) && RemovePath(path_ + name);
+  }
+
+  // Moves are made with MOVEFILE_WRITE_THROUGH, which returns only once the folder's entry
+  // is on the disk; Windows offers nothing more to flush by a folder's name.
+  bool Flush() override { return true; }
+
+ private:
+  Win32Folder(std::string path, FileHandle handle)
+      : path_(std::move(path)), handle_(std::move(handle)) {}
+
+  std::string path_;  // ends in a separator
+  FileHandle handle_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  Win32FileSystem() : rules_(&IsAnsiLeadByte) {}
+
+  const PathRules& Rules() const override { return rules_; }
+
+  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
+    return Win32Folder::Open(rules_.WithTrailingSeparator(path));
+  }
+
+  std::optional<FileInfo> Query(const std::string& path) override { return QueryPath(path); }
+
+  bool CreateFolder(const std::string& path) override {
+    return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+  }
+
+  std::string BackupRoot() override { return "C:\\!pagescour\\"; }
+
+  std::vector<Drive> Drives() override;
+
+ private:
+  WindowsPathRules rules_;
+};
 
 std::vector<Drive> Win32FileSystem::Drives() {
   // One "X:\" and a zero per drive; 26 drives fill 104 bytes of the 260.

@@ -18,9 +18,14 @@ using testing::WriteFile;
 
 fs::FileSystem& System() { return fs::SystemFileSystem(); }
 
+std::unique_ptr<fs::DirectoryEnumeration> List(const std::string& path) {
+  const auto folder = System().OpenFolder(path);
+  return folder ? folder->List() : nullptr;
+}
+
 std::map<std::string, fs::AttributeWord> ListAll(const std::string& folder) {
   std::map<std::string, fs::AttributeWord> entries;
-  const auto listing = System().OpenDirectory(folder);
+  const auto listing = List(folder);
   if (!listing) return entries;
   fs::DirectoryEntry entry;
   while (listing->Next(entry)) entries[entry.name] = entry.attributes;
@@ -44,8 +49,14 @@ TEST(Win32Listing, EveryEntryWithItsFullAttributeWord) {
     EXPECT_TRUE(entries.at("sub.js") & fs::attribute::Directory);
     EXPECT_FALSE(entries.at("noext") & fs::attribute::Directory) << "*.* lists names without a dot";
   }
-  EXPECT_EQ(System().OpenDirectory(root / "missing"), nullptr);
-  EXPECT_EQ(System().OpenDirectory(root / "plain.htm"), nullptr);
+  EXPECT_EQ(System().OpenFolder(root / "missing"), nullptr);
+  EXPECT_EQ(System().OpenFolder(root / "plain.htm"), nullptr);
+  const auto folder = System().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->Path(), root.Path() + "\\");
+  EXPECT_TRUE(folder->OpenFolder("sub.js"));
+  EXPECT_EQ(folder->OpenFolder("plain.htm"), nullptr);
+  EXPECT_EQ(folder->OpenFolder("missing"), nullptr);
 }
 
 // A drive is walked as one tree: every folder of a drive's path lists the serial of that
@@ -53,15 +64,15 @@ TEST(Win32Listing, EveryEntryWithItsFullAttributeWord) {
 TEST(Win32Listing, DeviceIsTheVolumeSerialOfThePathsDrive) {
   TempFolder root;
   ASSERT_TRUE(::CreateDirectoryA((root / "sub").c_str(), nullptr));
-  const auto top = System().OpenDirectory(root.Path());
-  const auto sub = System().OpenDirectory(root / "sub");
+  const auto top = List(root.Path());
+  const auto sub = List(root / "sub");
   const auto info = System().Query(root.Path());
   ASSERT_TRUE(top && sub && info);
   EXPECT_EQ(top->Device(), sub->Device());
   EXPECT_EQ(top->Device(), info->identity.device);
   if (std::getenv("PAGESCOUR_TEST_DRIVES") != nullptr && root.Path().starts_with("C:")) {
     const TempFolder other("D:\\");  // an empty drive's root lists nothing and cannot be opened
-    const auto otherDrive = System().OpenDirectory(other.Path());
+    const auto otherDrive = List(other.Path());
     ASSERT_TRUE(otherDrive);
     EXPECT_NE(otherDrive->Device(), top->Device());
   }
@@ -94,8 +105,10 @@ TEST(Win32Query, IdentityMatchesTheOpenFileUntilItChanges) {
   TempFolder root;
   const std::string path = root / "a.htm";
   ASSERT_TRUE(WriteFile(path, "first"));
-  const auto queried = System().Query(path);
-  auto file = System().OpenForReading(path);
+  const auto folder = System().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  const auto queried = folder->Query("a.htm");
+  auto file = folder->OpenForReading("a.htm");
   ASSERT_TRUE(queried && file);
   EXPECT_EQ(queried->identity, file->Info().identity);
   file.reset();  // an open file cannot be replaced
@@ -105,27 +118,30 @@ TEST(Win32Query, IdentityMatchesTheOpenFileUntilItChanges) {
 
   ASSERT_TRUE(WriteFile(path + ".new", "other"));
   ASSERT_TRUE(::MoveFileExA((path + ".new").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
-  const auto replaced = System().Query(path);
+  const auto replaced = folder->Query("a.htm");
   ASSERT_TRUE(replaced);
   EXPECT_NE(replaced->identity, queried->identity) << "same size, another file";
 
-  const auto folder = System().Query(root.Path());
-  ASSERT_TRUE(folder);
-  EXPECT_TRUE(folder->IsFolder());
+  const auto folderInfo = System().Query(root.Path());
+  ASSERT_TRUE(folderInfo);
+  EXPECT_TRUE(folderInfo->IsFolder());
   EXPECT_FALSE(System().Query(root / "missing.htm"));
+  EXPECT_FALSE(folder->Query("missing.htm"));
 }
 
 TEST(Win32Open, ReadsFilesSharedForWritingButNotFoldersOrLockedFiles) {
   TempFolder root;
   const std::string path = root / "a.htm";
   ASSERT_TRUE(WriteFile(path, "content"));
+  const auto folder = System().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
   {
     // Another program writes the file and lets others read and write it.
     const HANDLE writer =
         ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    const auto file = System().OpenForReading(path);
+    const auto file = folder->OpenForReading("a.htm");
     ASSERT_TRUE(file);
     char buffer[16] = {};
     EXPECT_EQ(file->Read(buffer, sizeof buffer), 7);
@@ -139,24 +155,26 @@ TEST(Win32Open, ReadsFilesSharedForWritingButNotFoldersOrLockedFiles) {
     const HANDLE locker =
         ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(locker, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(System().OpenForReading(path), nullptr) << "a file held without sharing";
+    EXPECT_EQ(folder->OpenForReading("a.htm"), nullptr) << "a file held without sharing";
     ::CloseHandle(locker);
   }
   ASSERT_TRUE(::CreateDirectoryA((root / "lib.js").c_str(), nullptr));
-  EXPECT_EQ(System().OpenForReading(root / "lib.js"), nullptr);
-  EXPECT_EQ(System().OpenForReading(root / "missing.htm"), nullptr);
+  EXPECT_EQ(folder->OpenForReading("lib.js"), nullptr);
+  EXPECT_EQ(folder->OpenForReading("missing.htm"), nullptr);
 }
 
 TEST(Win32Create, NewOnlyWhereNothingIsAndWithTheKeptWord) {
   TempFolder root;
   ASSERT_TRUE(WriteFile(root / "temp.vir", "the user's"));
   ASSERT_TRUE(::CreateDirectoryA((root / "folder.vir").c_str(), nullptr));
-  EXPECT_EQ(System().CreateNew(root / "temp.vir"), nullptr);
-  EXPECT_EQ(System().CreateNew(root / "folder.vir"), nullptr);
+  const auto folder = System().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->CreateNew("temp.vir"), nullptr);
+  EXPECT_EQ(folder->CreateNew("folder.vir"), nullptr);
   EXPECT_EQ(ReadFile(root / "temp.vir"), "the user's");
 
   const std::string path = root / "copy.part";
-  auto file = System().CreateNew(path);
+  auto file = folder->CreateNew("copy.part");
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->Write("abc", 3));
   EXPECT_TRUE(file->Flush());
@@ -178,18 +196,20 @@ TEST(Win32Move, NoReplaceLeavesAnExistingTargetAndRemoveIgnoresReadOnly) {
   TempFolder root;
   ASSERT_TRUE(WriteFile(root / "from", "new"));
   ASSERT_TRUE(WriteFile(root / "to", "first"));
-  EXPECT_FALSE(System().MoveNoReplace(root / "from", root / "to"));
+  const auto folder = System().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  EXPECT_FALSE(folder->MoveNoReplace("from", "to"));
   EXPECT_EQ(ReadFile(root / "to"), "first");
   EXPECT_EQ(ReadFile(root / "from"), "new");
-  EXPECT_TRUE(System().MoveNoReplace(root / "from", root / "free"));
+  EXPECT_TRUE(folder->MoveNoReplace("from", "free"));
   EXPECT_EQ(ReadFile(root / "free"), "new");
 
   ASSERT_TRUE(::SetFileAttributesA((root / "free").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_TRUE(System().RemoveFile(root / "free"));
+  EXPECT_TRUE(folder->RemoveFile("free"));
   EXPECT_FALSE(testing::Exists(root / "free"));
-  EXPECT_FALSE(System().RemoveFile(root / "free"));
+  EXPECT_FALSE(folder->RemoveFile("free"));
   ASSERT_TRUE(::CreateDirectoryA((root / "dir").c_str(), nullptr));
-  EXPECT_FALSE(System().RemoveFile(root / "dir"));
+  EXPECT_FALSE(folder->RemoveFile("dir"));
   EXPECT_TRUE(System().CreateFolder(root / "made"));
   EXPECT_FALSE(System().CreateFolder(root / "made"));
 }
@@ -203,10 +223,12 @@ TEST(Win32Replace, ReadOnlyHiddenTargetGetsNewContentAndKeepsItsWord) {
   ASSERT_TRUE(::SetFileAttributesA(target.c_str(), word));
   // The caller's reader of the target is open: Windows replaces no open file, so the replace
   // closes it first, and it keeps what it knew.
-  const auto original = System().OpenForReading(target);
+  const auto folder = System().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  const auto original = folder->OpenForReading("a.htm");
   ASSERT_TRUE(original);
   const fs::FileIdentity identity = original->Info().identity;
-  EXPECT_TRUE(System().ReplaceFile(root / "temp.vir", target, *original));
+  EXPECT_TRUE(folder->ReplaceFile("temp.vir", "a.htm", *original));
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(AttributesOf(target) & 0x3F, word | (AttributesOf(target) & 0x20));
   EXPECT_FALSE(testing::Exists(root / "temp.vir"));
@@ -215,9 +237,10 @@ TEST(Win32Replace, ReadOnlyHiddenTargetGetsNewContentAndKeepsItsWord) {
   EXPECT_EQ(original->Info().identity, identity);
 
   // A move that cannot happen still gives the target its word back.
-  const auto again = System().OpenForReading(target);
+  const auto again = folder->OpenForReading("a.htm");
   ASSERT_TRUE(again);
-  EXPECT_FALSE(System().ReplaceFile(root / "missing.vir", target, *again));
+  EXPECT_FALSE(folder->ReplaceFile("missing.vir", "a.htm", *again));
+  EXPECT_FALSE(folder->ExchangeFiles("temp.vir", "a.htm")) << "Windows swaps no names";
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(AttributesOf(target) & 0x3F, word | (AttributesOf(target) & 0x20));
 }

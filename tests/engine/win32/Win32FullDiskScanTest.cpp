@@ -16,7 +16,7 @@ namespace {
 // Writes down the folders the walk opens and opens none, so each drive stops at its root.
 class RootRecorder : public testing::FaultyFileSystem {
  public:
-  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& folder) override {
     opened.push_back(folder);
     return nullptr;
   }

@@ -8,11 +8,13 @@
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/QuietHost.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
 using testing::AttributesOf;
+using testing::CleanFile;
 using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;

@@ -9,11 +9,13 @@
 #include "engine/state/ScanState.h"
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/Scan.h"
 
 namespace pagescour {
 namespace {
 
 using testing::ReadFile;
+using testing::ScanFolder;
 using testing::TempFolder;
 using testing::WriteFile;
 
@@ -49,8 +51,8 @@ class ExtraBitsFileSystem : public testing::FaultyFileSystem {
  public:
   std::map<std::string, fs::AttributeWord> extraBits;
 
-  std::unique_ptr<fs::DirectoryEnumeration> OpenDirectory(const std::string& folder) override {
-    auto inner = FaultyFileSystem::OpenDirectory(folder);
+  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
+    auto inner = FaultyFileSystem::ListIn(folder);
     if (!inner) return nullptr;
     return std::make_unique<Listing>(*this, std::move(inner));
   }
@@ -105,14 +107,14 @@ TEST_F(Win32Walk, FolderWhoseNameEndsInATrailBackslash) {
     if (start == root.Path()) expected.push_back("show " + TrailBackslashName);
     EXPECT_EQ(host.events, expected) << start;
     EXPECT_EQ(ReadFile(folder + "\\a.htm"), "x") << start;
-    EXPECT_EQ(testing::NamesIn(folder), std::set<std::string>{"a.htm"}) << start;
+    EXPECT_EQ(testing::AnsiNamesIn(folder), std::set<std::string>{"a.htm"}) << start;
   }
   // The backup folders were made level by level at the real separators only.
   // The test folder's place in the backup tree: where a name in it goes, less "\x.rename".
   const std::string backupOfName =
       fs::SystemFileSystem().Rules().BackupPath("C:\\!pagescour\\", root.Path() + "\\x");
   const std::string backupParent = backupOfName.substr(0, backupOfName.size() - 9);
-  EXPECT_EQ(testing::NamesIn(backupParent), std::set<std::string>{TrailBackslashName});
+  EXPECT_EQ(testing::AnsiNamesIn(backupParent), std::set<std::string>{TrailBackslashName});
   EXPECT_EQ(ReadFile(backupParent + "\\" + inside + ".rename"), "x" + Code);
   testing::RemoveTree(backupParent);
 }

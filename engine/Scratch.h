@@ -11,9 +11,19 @@ namespace pagescour {
 // Size of the pieces files are read in. Files up to this size are read in one go.
 inline constexpr std::size_t DefaultReadPieceSize = 1 << 20;
 
-// This thread's reusable read buffer, grown to at least size bytes. One per thread keeps a
-// scan's memory flat however many files it reads.
-std::vector<char>& PieceBuffer(std::size_t size);
+// One thread's reusable read buffer. Whoever runs a scan thread owns one and hands it to every
+// operation the thread runs, so a scan's memory stays flat however many files it reads.
+class Scratch {
+ public:
+  // The buffer, grown to at least size bytes.
+  std::vector<char>& Buffer(std::size_t size) {
+    if (buffer_.size() < size) buffer_.resize(size);
+    return buffer_;
+  }
+
+ private:
+  std::vector<char> buffer_;
+};
 
 // Reads until size bytes are in or the file ends: the count read, or -1 on failure.
 std::int64_t ReadFully(fs::ReadableFile& file, char* buffer, std::size_t size);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "engine/CodeSearcher.h"
+#include "engine/Scratch.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/state/ScanHost.h"
+#include "engine/state/ScanState.h"
+
+namespace pagescour {
+
+// What one scan works with, handed to every operation that needs part of it. Everything in it
+// may be shared by the scan's threads; each thread brings its own Scratch.
+struct ScanContext {
+  // Built once per scan from the code to remove.
+  const CodeSearcher& matcher;
+  fs::FileSystem& fileSystem;
+  // Cleared to ask the walk to stop.
+  const std::atomic<bool>& active;
+  ScanCounts& counts;
+  ScanHost& host;
+  // Tests make it small to put a match across a piece boundary.
+  std::size_t pieceSize = DefaultReadPieceSize;
+};
+
+}  // namespace pagescour

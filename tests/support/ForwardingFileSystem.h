@@ -1,0 +1,169 @@
+#pragma once
+
+// The base of every test file system that wraps another: each call goes to the inner one, so
+// a wrapper overrides only the calls it changes and can never drop one by forgetting it.
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/fs/FileSystem.h"
+
+namespace pagescour::testing {
+
+class ForwardingReadableFile : public fs::ReadableFile {
+ public:
+  explicit ForwardingReadableFile(std::unique_ptr<fs::ReadableFile> inner)
+      : inner_(std::move(inner)) {}
+  const fs::FileInfo& Info() const override { return inner_->Info(); }
+  std::int64_t Read(char* buffer, std::size_t size) override { return inner_->Read(buffer, size); }
+  bool Rewind() override { return inner_->Rewind(); }
+  void Close() override { inner_->Close(); }
+  bool WatchForWriters() override { return inner_->WatchForWriters(); }
+  bool WriterCameIn() const override { return inner_->WriterCameIn(); }
+
+ protected:
+  fs::ReadableFile& Inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<fs::ReadableFile> inner_;
+};
+
+class ForwardingWritableFile : public fs::WritableFile {
+ public:
+  explicit ForwardingWritableFile(std::unique_ptr<fs::WritableFile> inner)
+      : inner_(std::move(inner)) {}
+  bool Write(const char* data, std::size_t size) override { return inner_->Write(data, size); }
+  bool Flush() override { return inner_->Flush(); }
+  bool KeepAttributesOf(const fs::FileInfo& original, fs::Ownership ownership) override {
+    return inner_->KeepAttributesOf(original, ownership);
+  }
+  bool SetModifiedTime(std::int64_t nanoseconds) override {
+    return inner_->SetModifiedTime(nanoseconds);
+  }
+  bool Close() override { return inner_->Close(); }
+
+ private:
+  std::unique_ptr<fs::WritableFile> inner_;
+};
+
+class ForwardingFileSystem;
+
+// A folder of a forwarding file system: each call goes to the file system's matching call with
+// the inner folder, where a wrapper sees the calls of every folder in one place.
+class ForwardingFolder final : public fs::Folder {
+ public:
+  ForwardingFolder(ForwardingFileSystem& owner, std::unique_ptr<fs::Folder> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+  const std::string& Path() const override { return inner_->Path(); }
+  std::unique_ptr<fs::DirectoryEnumeration> List() override;
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& name) override;
+  std::optional<fs::FileInfo> Query(const std::string& name) override;
+  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& name) override;
+  std::unique_ptr<fs::WritableFile> CreateNew(const std::string& name) override;
+  bool ReplaceFile(const std::string& temporary, const std::string& target,
+                   fs::ReadableFile& original) override;
+  bool ExchangeFiles(const std::string& first, const std::string& second) override;
+  bool MoveNoReplace(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& name) override;
+  bool Flush() override;
+
+ private:
+  ForwardingFileSystem& owner_;
+  std::unique_ptr<fs::Folder> inner_;
+};
+
+class ForwardingFileSystem : public fs::FileSystem {
+ public:
+  explicit ForwardingFileSystem(fs::FileSystem& inner = fs::SystemFileSystem()) : inner_(inner) {}
+
+  const fs::PathRules& Rules() const override { return inner_.Rules(); }
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path) override {
+    return Wrap(inner_.OpenFolder(path));
+  }
+  std::optional<fs::FileInfo> Query(const std::string& path) override { return inner_.Query(path); }
+  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
+  std::string BackupRoot() override {
+    return backupRoot.empty() ? inner_.BackupRoot() : backupRoot;
+  }
+  std::vector<fs::Drive> Drives() override { return inner_.Drives(); }
+
+  // Where backups go instead of the inner file system's root, when not empty; ends in a
+  // separator.
+  std::string backupRoot;
+
+  // The calls on this file system's folders, each with the inner folder.
+  virtual std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) {
+    return folder.List();
+  }
+  virtual std::unique_ptr<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) {
+    return Wrap(folder.OpenFolder(name));
+  }
+  virtual std::optional<fs::FileInfo> QueryIn(fs::Folder& folder, const std::string& name) {
+    return folder.Query(name);
+  }
+  virtual std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                             const std::string& name) {
+    return folder.OpenForReading(name);
+  }
+  virtual std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
+                                                        const std::string& name) {
+    return folder.CreateNew(name);
+  }
+  virtual bool ReplaceFileIn(fs::Folder& folder, const std::string& temporary,
+                             const std::string& target, fs::ReadableFile& original) {
+    return folder.ReplaceFile(temporary, target, original);
+  }
+  virtual bool ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+                               const std::string& second) {
+    return folder.ExchangeFiles(first, second);
+  }
+  virtual bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from, const std::string& to) {
+    return folder.MoveNoReplace(from, to);
+  }
+  virtual bool RemoveFileIn(fs::Folder& folder, const std::string& name) {
+    return folder.RemoveFile(name);
+  }
+  virtual bool FlushIn(fs::Folder& folder) { return folder.Flush(); }
+
+ protected:
+  std::unique_ptr<fs::Folder> Wrap(std::unique_ptr<fs::Folder> inner) {
+    if (!inner) return nullptr;
+    return std::make_unique<ForwardingFolder>(*this, std::move(inner));
+  }
+
+ private:
+  fs::FileSystem& inner_;
+};
+
+inline std::unique_ptr<fs::DirectoryEnumeration> ForwardingFolder::List() {
+  return owner_.ListIn(*inner_);
+}
+inline std::unique_ptr<fs::Folder> ForwardingFolder::OpenFolder(const std::string& name) {
+  return owner_.OpenFolderIn(*inner_, name);
+}
+inline std::optional<fs::FileInfo> ForwardingFolder::Query(const std::string& name) {
+  return owner_.QueryIn(*inner_, name);
+}
+inline std::unique_ptr<fs::ReadableFile> ForwardingFolder::OpenForReading(const std::string& name) {
+  return owner_.OpenForReadingIn(*inner_, name);
+}
+inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateNew(const std::string& name) {
+  return owner_.CreateNewIn(*inner_, name);
+}
+inline bool ForwardingFolder::ReplaceFile(const std::string& temporary, const std::string& target,
+                                          fs::ReadableFile& original) {
+  return owner_.ReplaceFileIn(*inner_, temporary, target, original);
+}
+inline bool ForwardingFolder::ExchangeFiles(const std::string& first, const std::string& second) {
+  return owner_.ExchangeFilesIn(*inner_, first, second);
+}
+inline bool ForwardingFolder::MoveNoReplace(const std::string& from, const std::string& to) {
+  return owner_.MoveNoReplaceIn(*inner_, from, to);
+}
+inline bool ForwardingFolder::RemoveFile(const std::string& name) {
+  return owner_.RemoveFileIn(*inner_, name);
+}
+inline bool ForwardingFolder::Flush() { return owner_.FlushIn(*inner_); }
+
+}  // namespace pagescour::testing
