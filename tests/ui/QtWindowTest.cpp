@@ -341,7 +341,10 @@ TEST(QtFolderDialog, ListsFoldersInChinese) {
     name = row.data().toString();
     type = row.siblingAtColumn(2).data().toString();
     date = row.siblingAtColumn(3).data().toString();
-    dateFits = view->fontMetrics().horizontalAdvance(date) < view->columnWidth(3);
+    // The header sizes its sections to their contents in a layout pass of its own, after the
+    // rows have come.
+    dateFits = QtWindow::RunUntil(
+        [&] { return view->fontMetrics().horizontalAdvance(date) < view->columnWidth(3); }, 5000);
     dialog.reject();
   });
   qt::QtDialogs().ChooseFolder("选择扫描路径", "");
@@ -351,7 +354,7 @@ TEST(QtFolderDialog, ListsFoldersInChinese) {
   EXPECT_TRUE(
       QRegularExpression("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$").match(date).hasMatch())
       << date.toStdString();
-  EXPECT_TRUE(dateFits) << "the date is shown whole";
+  EXPECT_TRUE(dateFits) << "the date is shown whole: " << date.toStdString();
 }
 
 TEST(QtWindow, BannerClickOpensTheHomePage) {
