@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "workers/TThread.h"
+#include "workers/DisplayThread.h"
 
 namespace pagescour::ui {
 

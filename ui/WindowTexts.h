@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "engine/state/ResultTexts.h"
 
 // The window's texts. They are written in UTF-8, which is the locale's encoding on Linux; a
 // build for a system whose 8-bit encoding differs must compile them into that encoding
@@ -16,8 +15,8 @@ inline constexpr const char* CloseQuestion = "扫描尚未结束，确定要关�
 inline constexpr const char* QuestionCaption = "pagescour";
 inline constexpr const char* WholeFileSystemQuestion = "确定要扫描整个 / 吗？";
 
-inline constexpr const char* Cleaned = "清除成功";
-inline constexpr const char* NotCleaned = "清除失败";
+using pagescour::texts::Cleaned;
+using pagescour::texts::NotCleaned;
 inline constexpr const char* ScanningPrefix = "正在扫描：";
 inline constexpr const char* ScanStarted = "扫描开始";
 inline constexpr const char* HintScanStarted = "status: begin";
@@ -26,9 +25,6 @@ inline constexpr const char* HintIdle = "status:idle";
 inline constexpr const char* CodeFirstLineOnly =
     "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
 
-inline std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
-  return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +
-         std::to_string(failed);
-}
+using pagescour::texts::Counts;
 
 }  // namespace pagescour::ui::texts

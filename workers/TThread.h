@@ -4,15 +4,9 @@
 #include <memory>
 #include <thread>
 
-namespace pagescour {
+#include "workers/DisplayThread.h"
 
-// Runs calls on the thread that owns the display (the window's loop, or the console's), one
-// after another in the order they were posted. Safe to call from any thread.
-class DisplayThread {
- public:
-  virtual ~DisplayThread() = default;
-  virtual void Post(std::function<void()> call) = 0;
-};
+namespace pagescour {
 
 // A thread running a virtual body. Create starts it at once; when the body has ended the
 // completion handler is posted to the display thread, after every display call the body

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "workers/TThread.h"
+#include "workers/DisplayThread.h"
 
 namespace pagescour::cli {
 

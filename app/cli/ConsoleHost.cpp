@@ -12,7 +12,9 @@ void ConsoleHost::ShowScanning(const std::string& path) {
 
 void ConsoleHost::ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
                                std::int32_t cleanedCount, std::int32_t failed) {
-  const char* outcome = dryRun_ ? "感染" : cleaned ? "清除成功" : "清除失败";
+  const Outcome outcome = dryRun_   ? Outcome::Found
+                          : cleaned ? Outcome::Cleaned
+                                    : Outcome::NotCleaned;
   display_.Post([&output = output_, path, outcome, infected, cleanedCount, failed] {
     output.Result(path, outcome, infected, cleanedCount, failed);
   });

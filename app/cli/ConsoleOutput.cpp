@@ -3,26 +3,22 @@
 #include <cstdio>
 
 #include "app/cli/System.h"
+#include "engine/state/ResultTexts.h"
 
 namespace pagescour::cli {
 
-std::string CountsText(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
-  return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +
-         std::to_string(failed);
-}
-
-void ConsoleOutput::Result(const std::string& path, std::string_view outcome, std::int32_t infected,
+void ConsoleOutput::Result(const std::string& path, Outcome outcome, std::int32_t infected,
                            std::int32_t cleaned, std::int32_t failed) {
   infected_ = infected;
   cleaned_ = cleaned;
   failedCount_ = failed;
-  WriteOut(ResultRecord(format_, PathBackslash(), path, outcome));
+  WriteOut(records_.Record(path, outcome));
 }
 
 void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
   if (!showProgress_) return;
   std::string line = "已检查 " + std::to_string(examined) + "  " +
-                     CountsText(infected_, cleaned_, failedCount_) + "  ";
+                     texts::Counts(infected_, cleaned_, failedCount_) + "  ";
   const std::size_t columns = TerminalColumns() - 1;  // the last column would wrap
   const std::size_t used = Columns(line);
   // Escaped: a name holding a newline or an escape sequence must not move the cursor.
@@ -33,9 +29,9 @@ void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
 }
 
 void ConsoleOutput::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
-  if (format_ == RecordFormat::Lines) return WriteOut(CountsText(infected, cleaned, failed) + "\n");
+  if (records_.CountsOnStdout()) return WriteOut(texts::Counts(infected, cleaned, failed) + "\n");
   ClearProgress();
-  std::fprintf(stderr, "%s\n", CountsText(infected, cleaned, failed).c_str());
+  std::fprintf(stderr, "%s\n", texts::Counts(infected, cleaned, failed).c_str());
 }
 
 void ConsoleOutput::Message(std::string_view text) {

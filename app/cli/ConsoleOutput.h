@@ -17,12 +17,12 @@ class ConsoleOutput {
  public:
   // A failed write to stdout clears scanActive: there is no point treating files whose
   // outcome can no longer be told.
-  ConsoleOutput(bool showProgress, RecordFormat format, std::atomic<bool>& scanActive)
-      : showProgress_(showProgress), format_(format), scanActive_(scanActive) {}
+  ConsoleOutput(bool showProgress, const RecordWriter& records, std::atomic<bool>& scanActive)
+      : showProgress_(showProgress), records_(records), scanActive_(scanActive) {}
 
-  // One infected file as a record (see ResultRecord); the counts are those after it.
-  void Result(const std::string& path, std::string_view outcome, std::int32_t infected,
-              std::int32_t cleaned, std::int32_t failed);
+  // One infected file as a record; the counts are those after it.
+  void Result(const std::string& path, Outcome outcome, std::int32_t infected, std::int32_t cleaned,
+              std::int32_t failed);
   void Progress(std::uint64_t examined, const std::string& path);
   // The last line of stdout, or of stderr for NUL-terminated records.
   void Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);
@@ -36,7 +36,7 @@ class ConsoleOutput {
   void WriteOut(const std::string& line);
 
   const bool showProgress_;
-  const RecordFormat format_;
+  const RecordWriter& records_;
   std::atomic<bool>& scanActive_;
   bool progressShown_ = false;
   bool failed_ = false;
@@ -44,8 +44,5 @@ class ConsoleOutput {
   std::int32_t cleaned_ = 0;
   std::int32_t failedCount_ = 0;
 };
-
-// The counts text, as the window's status bar has it.
-std::string CountsText(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);
 
 }  // namespace pagescour::cli

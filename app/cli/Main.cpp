@@ -46,15 +46,19 @@ bool RunWorker(ConsoleDisplay& display, ConsoleHost& host, ConsoleOutput& output
   return true;
 }
 
+std::unique_ptr<RecordWriter> RecordsAsAsked(const Options& options) {
+  if (options.nullRecords) return std::make_unique<NullRecords>();
+  return std::make_unique<LineRecords>(PathBackslash());
+}
+
 int Scan(const Options& options) {
   ScanState& state = TheScanState();
   state.CodeToRemove = options.code;
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;
-  ConsoleOutput output(!options.quiet && ProgressTerminal(),
-                       options.nullRecords ? RecordFormat::Null : RecordFormat::Lines,
-                       state.ScanActive);
+  const std::unique_ptr<RecordWriter> records = RecordsAsAsked(options);
+  ConsoleOutput output(!options.quiet && ProgressTerminal(), *records, state.ScanActive);
   ConsoleHost host(display, output, options.backup, options.dryRun);
 
   bool started = true;

@@ -1,5 +1,7 @@
 #include "app/cli/Records.h"
 
+#include "engine/state/ResultTexts.h"
+
 namespace pagescour::cli {
 
 namespace {
@@ -42,20 +44,31 @@ std::string EscapedPath(std::string_view path, Backslash backslash) {
   return escaped;
 }
 
-std::string ResultRecord(RecordFormat format, Backslash backslash, std::string_view path,
-                         std::string_view outcome) {
-  std::string record;
-  if (format == RecordFormat::Null) {
-    record.append(path);
-    record += '\0';
-    record.append(outcome);
-    record += '\0';
-    return record;
+std::string_view OutcomeText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Cleaned:
+      return texts::Cleaned;
+    case Outcome::NotCleaned:
+      return texts::NotCleaned;
+    case Outcome::Found:
+      break;
   }
-  record = EscapedPath(path, backslash);
+  return "感染";
+}
+
+std::string LineRecords::Record(std::string_view path, Outcome outcome) const {
+  std::string record = EscapedPath(path, backslash_);
   record += '\t';
-  record.append(outcome);
+  record.append(OutcomeText(outcome));
   record += '\n';
+  return record;
+}
+
+std::string NullRecords::Record(std::string_view path, Outcome outcome) const {
+  std::string record(path);
+  record += '\0';
+  record.append(OutcomeText(outcome));
+  record += '\0';
   return record;
 }
 

@@ -5,9 +5,6 @@
 
 namespace pagescour::cli {
 
-// How a result record ends up on stdout: one line each, or NUL-terminated fields for scripts.
-enum class RecordFormat { Lines, Null };
-
 // What a backslash in a path is. Where it is a byte a name may hold, it is escaped, so that
 // an escape can never be mistaken for part of a name. Where it is the separator (Windows),
 // no name holds the control bytes that are escaped, so it stays as it is: paths read as the
@@ -21,9 +18,43 @@ enum class Backslash { InNames, Separator };
 // the text.
 std::string EscapedPath(std::string_view path, Backslash backslash);
 
-// One infected file as a record: "PATH<TAB>outcome<LF>" with the path escaped, or
-// "PATH<NUL>outcome<NUL>" with the path's bytes exactly as they are.
-std::string ResultRecord(RecordFormat format, Backslash backslash, std::string_view path,
-                         std::string_view outcome);
+// What became of one infected file, as its record tells it.
+enum class Outcome {
+  Cleaned,     // the code was removed
+  NotCleaned,  // the repair failed; the file is as it was
+  Found,       // a dry run: infected, left as it is
+};
+
+// The word a record gives an outcome.
+std::string_view OutcomeText(Outcome outcome);
+
+// How result records and the counts reach the reader: one class per format.
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  // The bytes of one infected file's record.
+  virtual std::string Record(std::string_view path, Outcome outcome) const = 0;
+  // Whether the counts line follows the records on stdout, or goes to stderr so that stdout
+  // holds records alone.
+  virtual bool CountsOnStdout() const = 0;
+};
+
+// "PATH<TAB>outcome<LF>", the path escaped (see EscapedPath): one line per file.
+class LineRecords final : public RecordWriter {
+ public:
+  explicit LineRecords(Backslash backslash) : backslash_(backslash) {}
+  std::string Record(std::string_view path, Outcome outcome) const override;
+  bool CountsOnStdout() const override { return true; }
+
+ private:
+  const Backslash backslash_;
+};
+
+// "PATH<NUL>outcome<NUL>" with the path's bytes exactly as they are, for scripts.
+class NullRecords final : public RecordWriter {
+ public:
+  std::string Record(std::string_view path, Outcome outcome) const override;
+  bool CountsOnStdout() const override { return false; }
+};
 
 }  // namespace pagescour::cli

@@ -36,20 +36,19 @@ TEST(EscapedPath, MakesEveryLineBreakingOrControlByteVisibleAndKeepsTheRest) {
   }
 }
 
-TEST(ResultRecord, LinesAreEscapedAndNullRecordsCarryTheRawBytes) {
+TEST(RecordWriter, LinesAreEscapedAndNullRecordsCarryTheRawBytes) {
   const std::string path = "/x\ny\t.htm";
-  EXPECT_EQ(ResultRecord(RecordFormat::Lines, Backslash::InNames, path, "清除成功"),
+  EXPECT_EQ(LineRecords(Backslash::InNames).Record(path, Outcome::Cleaned),
             "/x\\ny\\t.htm\t清除成功\n");
-  EXPECT_EQ(ResultRecord(RecordFormat::Lines, Backslash::Separator, "C:\\x\n.htm", "感染"),
+  EXPECT_EQ(LineRecords(Backslash::Separator).Record("C:\\x\n.htm", Outcome::Found),
             "C:\\x\\n.htm\t感染\n");
-  std::string record = path;
+  EXPECT_TRUE(LineRecords(Backslash::InNames).CountsOnStdout());
+  std::string record = path + "\\";
   record += '\0';
   record += "清除失败";
   record += '\0';
-  for (const Backslash backslash : {Backslash::InNames, Backslash::Separator}) {
-    EXPECT_EQ(ResultRecord(RecordFormat::Null, backslash, path + "\\", "清除失败"),
-              path + "\\" + record.substr(path.size()));
-  }
+  EXPECT_EQ(NullRecords().Record(path + "\\", Outcome::NotCleaned), record);
+  EXPECT_FALSE(NullRecords().CountsOnStdout()) << "stdout holds the records alone";
 }
 
 }  // namespace

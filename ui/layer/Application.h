@@ -7,7 +7,7 @@
 #include "ui/layer/Dialogs.h"
 #include "ui/layer/Form.h"
 #include "ui/layer/Toolkit.h"
-#include "workers/TThread.h"
+#include "workers/DisplayThread.h"
 
 namespace pagescour::ui {
 

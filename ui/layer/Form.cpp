@@ -32,7 +32,6 @@ void Form::Created() {
 
 void Form::Show() {
   if (closed_) return;
-  visible_ = true;
   peer_->Show();
 }
 
@@ -49,7 +48,6 @@ bool Form::CloseAttempted() {
   // The query may have run a modal loop in which something else closed the form.
   if (!canClose || closed_) return closed_;
   closed_ = true;
-  visible_ = false;
   if (closedListener_) closedListener_();
   return true;
 }

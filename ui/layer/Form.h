@@ -36,7 +36,6 @@ class Form : public Container {
   // Runs OnCreate; the application calls it once, right after making the form.
   void Created();
   void Show();
-  bool Visible() const { return visible_; }
   void Refresh();
 
   // Tries to close the form as the close box does; OnCloseQuery decides.
@@ -52,7 +51,6 @@ class Form : public Container {
   Application& application_;
   std::string caption_;
   std::vector<Control*> tabOrder_;
-  bool visible_ = false;
   bool closed_ = false;
   std::function<void()> closedListener_;
   std::unique_ptr<FormPeer> peer_;

@@ -16,7 +16,6 @@ class QtToolkit final : public Toolkit {
   // scale: the screen's dots per inch over 96. fontFamily: a face with Chinese glyphs.
   QtToolkit(double scale, QString fontFamily);
 
-  double Scale() const { return scale_; }
   int Scaled(int pixels) const;
   QRect Scaled(const Bounds& bounds) const;
   // The face, the pixel height (never below what Chinese glyphs need) and the colour.

@@ -21,7 +21,6 @@ class Win32Toolkit final : public Toolkit {
   Win32Toolkit(Win32Application& application, int dotsPerInch);
 
   Win32Application& App() const { return application_; }
-  int DotsPerInch() const { return dotsPerInch_; }
   int Scaled(int pixels) const;
   RECT Scaled(const Bounds& bounds) const;
   // The layout's face at this pixel height (96 dots per inch); the toolkit keeps it.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The words a scan's outcome is told in, the same in the window and the command-line scanner.
+// UTF-8 here; a build for a system whose 8-bit encoding differs compiles the files that use
+// them into that encoding (GCC's -fexec-charset).
+namespace pagescour::texts {
+
+inline constexpr const char* Cleaned = "清除成功";
+inline constexpr const char* NotCleaned = "清除失败";
+
+// The counts as the status bar and the scanner's last line show them.
+inline std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
+  return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +
+         std::to_string(failed);
+}
+
+}  // namespace pagescour::texts
