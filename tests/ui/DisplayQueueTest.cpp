@@ -1,50 +1,15 @@
 // The ordered queue from workers to the UI thread.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ui/DisplayQueue.h"
+#include "workers/CallQueue.h"
 
 namespace pagescour::ui {
 namespace {
-
-// Holds posted calls until the test runs them, as a UI thread would.
-class ManualThread final : public DisplayThread {
- public:
-  void Post(std::function<void()> call) override {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
-    ++posts_;
-  }
-  bool RunOne() {
-    std::function<void()> call;
-    {
-      std::lock_guard lock(mutex_);
-      if (calls_.empty()) return false;
-      call = std::move(calls_.front());
-      calls_.pop_front();
-    }
-    call();
-    return true;
-  }
-  void RunAll() {
-    while (RunOne()) {
-    }
-  }
-  std::size_t Posts() const {
-    std::lock_guard lock(mutex_);
-    return posts_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<std::function<void()>> calls_;
-  std::size_t posts_ = 0;
-};
 
 // What the UI side saw, one string per applied entry, batch by batch.
 struct Recorder {
@@ -71,7 +36,7 @@ struct Recorder {
 };
 
 struct Queue : ::testing::Test {
-  ManualThread ui;
+  CallQueue ui;
   Recorder recorder;
   std::unique_ptr<DisplayQueue> MakeQueue(std::size_t limit) {
     return std::make_unique<DisplayQueue>(

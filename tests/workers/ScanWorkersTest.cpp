@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include "engine/state/ScanState.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ListingFileSystem.h"
 #include "tests/support/WalkRecorder.h"
+#include "workers/CallQueue.h"
 #include "workers/ScanWorkers.h"
 
 namespace pagescour {
@@ -29,35 +28,18 @@ const std::string Code = "<script>evil()</script>";
 const std::string Infected = "<p>" + Code + "</p>";
 
 // The test thread plays the window's thread: it runs what is posted, in order.
-class QueueDisplay : public DisplayThread {
+class QueueDisplay : public CallQueue {
  public:
-  void Post(std::function<void()> call) override {
-    {
-      std::lock_guard lock(mutex_);
-      calls_.push_back(std::move(call));
-    }
-    posted_.notify_one();
-  }
-
   // Runs posted calls until one of them sets done. False if none did within a minute: a
   // guard against a hang, not a measure of speed.
   bool RunUntil(const bool& done) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!done) {
-      std::unique_lock lock(mutex_);
-      if (!posted_.wait_until(lock, giveUp, [this] { return !calls_.empty(); })) return false;
-      auto call = std::move(calls_.front());
-      calls_.pop_front();
-      lock.unlock();
-      call();
+      if (!WaitUntil(giveUp)) return false;
+      RunOne();
     }
     return true;
   }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> calls_;
 };
 
 // A host that, like the window, carries out its display calls on the display thread.

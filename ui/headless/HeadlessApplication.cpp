@@ -105,28 +105,9 @@ HeadlessApplication::~HeadlessApplication() = default;
 
 Toolkit& HeadlessApplication::Widgets() { return TheToolkit(); }
 
-void HeadlessApplication::Post(std::function<void()> call) {
-  {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
-  }
-  posted_.notify_all();
-}
+void HeadlessApplication::Post(std::function<void()> call) { calls_.Post(std::move(call)); }
 
-std::size_t HeadlessApplication::ProcessPostedCalls() {
-  std::size_t count = 0;
-  for (;;) {
-    std::function<void()> call;
-    {
-      std::lock_guard lock(mutex_);
-      if (calls_.empty()) return count;
-      call = std::move(calls_.front());
-      calls_.pop_front();
-    }
-    call();
-    ++count;
-  }
-}
+std::size_t HeadlessApplication::ProcessPostedCalls() { return calls_.RunAll(); }
 
 bool HeadlessApplication::RunUntil(const std::function<bool()>& done,
                                    std::chrono::milliseconds limit) {
@@ -134,9 +115,7 @@ bool HeadlessApplication::RunUntil(const std::function<bool()>& done,
   for (;;) {
     ProcessPostedCalls();
     if (done()) return true;
-    std::unique_lock lock(mutex_);
-    if (!posted_.wait_until(lock, deadline, [this] { return !calls_.empty(); })) {
-      lock.unlock();
+    if (!calls_.WaitUntil(deadline)) {
       ProcessPostedCalls();
       return done();
     }

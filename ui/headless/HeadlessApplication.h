@@ -1,16 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ui/headless/ScriptedDialogs.h"
 #include "ui/layer/Application.h"
+#include "workers/CallQueue.h"
 
 namespace pagescour::ui::headless {
 
@@ -44,9 +42,7 @@ class HeadlessApplication final : public Application {
 
  private:
   ScriptedDialogs* script_;
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> calls_;
+  CallQueue calls_;
   std::size_t beeps_ = 0;
   std::vector<std::string> openedUrls_;
 };

@@ -8,6 +8,7 @@
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/QuietHost.h"
+#include "workers/CallQueue.h"
 #include "workers/ScanWorkers.h"
 
 namespace pagescour {
@@ -24,23 +25,6 @@ class RootRecorder : public testing::FaultyFileSystem {
 };
 
 // Calls posted by the worker run once it has ended.
-class LaterDisplay : public DisplayThread {
- public:
-  void Post(std::function<void()> call) override {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
-  }
-  void RunPosted() {
-    std::lock_guard lock(mutex_);
-    for (auto& call : calls_) call();
-    calls_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::function<void()>> calls_;
-};
-
 TEST(Win32FullDiskScan, WalksKindsTwoThreeAndFourInLetterOrder) {
   // "A2 C3 ..." from the test script: each drive letter with the kind it gave the prefix.
   const char* drives = std::getenv("PAGESCOUR_TEST_DRIVES");
@@ -56,14 +40,14 @@ TEST(Win32FullDiskScan, WalksKindsTwoThreeAndFourInLetterOrder) {
   RootRecorder fileSystem;
   fs::ScopedFileSystem scope(fileSystem);
   testing::QuietHost host;
-  LaterDisplay display;
+  CallQueue display;
   bool completed = false;
   TheScanState().ScanActive = true;
   TheScanState().ScanDone = false;
   auto worker = TThread::Create<TMyThread>(
       display, [&completed] { completed = true; }, host);
   worker->WaitFor();
-  display.RunPosted();
+  display.RunAll();
 
   EXPECT_EQ(fileSystem.opened, expected);
   EXPECT_TRUE(completed);
