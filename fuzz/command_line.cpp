@@ -42,7 +42,9 @@ std::variant<cli::Options, cli::UsageError> Parse(Arguments arguments) {
 }
 
 void CheckPromises(const std::variant<cli::Options, cli::UsageError>& parsed) {
-  if (const auto* options = std::get_if<cli::Options>(&parsed); options && !options->help) {
+  const auto* options = std::get_if<cli::Options>(&parsed);
+  // --help and --version scan nothing, so they promise nothing about a code or folders.
+  if (options && !options->help && !options->version) {
     FUZZ_CHECK(!options->code.empty());
     FUZZ_CHECK(options->allDrives == options->folders.empty());
     for (const std::string& folder : options->folders) FUZZ_CHECK(folder.starts_with('/'));
