@@ -14,10 +14,11 @@ constexpr std::array<std::string_view, 12> WebPageExtensions = {
 
 }  // namespace
 
-std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
-                        std::size_t pieceSize) {
+PageTest SearchPage(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+                    std::size_t pieceSize) {
+  using Finding = PageTest::Finding;
   const std::string& code = matcher.Code();
-  if (code.empty()) return -1;
+  if (code.empty()) return {};
   const std::size_t overlap = code.size() - 1;
   // A piece always holds at least one whole code, so a match is found in one search.
   const std::size_t piece = std::max(pieceSize, code.size());
@@ -28,11 +29,12 @@ std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scr
   std::size_t held = 0;           // bytes carried over from the last piece
   while (remaining > 0) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, remaining));
+    fs::ClearSystemError();
     const std::int64_t got = ReadFully(file, buffer.data() + held, wanted);
-    if (got < 0) return -1;
+    if (got < 0) return {Finding::Unreadable, -1, fs::LastSystemError()};
     held += static_cast<std::size_t>(got);
     if (const std::int64_t at = matcher.Find(buffer.data(), held); at >= 0) {
-      return bufferOffset + at;
+      return {Finding::Infected, bufferOffset + at};
     }
     // A file that shrank since it was opened ends early; one that grew is searched as it
     // was: the repair notices either change before it replaces anything.
@@ -43,19 +45,52 @@ std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scr
     bufferOffset += static_cast<std::int64_t>(held - keep);
     held = keep;
   }
-  return -1;
+  return {};
 }
+
+std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+                        std::size_t pieceSize) {
+  const PageTest test = SearchPage(file, matcher, scratch, pieceSize);
+  return test.finding == PageTest::Finding::Infected ? test.offset : -1;
+}
+
+namespace {
+
+// The entry could not be opened for the reason given: is it still a page that may be infected?
+bool StillAPage(fs::Folder& folder, const std::string& name, fs::ErrorNumber error) {
+  if (fs::IsNoSuchEntry(error)) return false;
+  // Replaced by a folder, a link or a device since the listing: never opened as a page. Asked
+  // only now, so the reason above is the open's own.
+  const std::optional<fs::FileInfo> now = folder.Query(name);
+  return !now || now->IsRegularFile();
+}
+
+// The page is searched wherever it is: the caller checked that its name is a web page's.
+PageTest SearchEntry(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                     const std::string& name) {
+  using Finding = PageTest::Finding;
+  try {
+    if (context.matcher.Code().empty()) return {};
+    fs::ClearSystemError();
+    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    if (!file) {
+      const fs::ErrorNumber error = fs::LastSystemError();
+      if (!StillAPage(folder, name, error)) return {};
+      return {Finding::Unreadable, -1, error};
+    }
+    return SearchPage(*file, context.matcher, scratch, context.pieceSize);
+  } catch (...) {
+    // No memory for the buffer, say: the page was not searched.
+    return {Finding::Unreadable};
+  }
+}
+
+}  // namespace
 
 std::int64_t FindCode(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                       const std::string& name) {
-  try {
-    if (context.matcher.Code().empty()) return -1;
-    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
-    if (!file) return -1;
-    return FindCodeIn(*file, context.matcher, scratch, context.pieceSize);
-  } catch (...) {
-    return -1;
-  }
+  const PageTest test = SearchEntry(context, scratch, folder, name);
+  return test.finding == PageTest::Finding::Infected ? test.offset : -1;
 }
 
 bool IsWebPageFile(const fs::PathRules& rules, std::string_view name) {
@@ -66,8 +101,17 @@ bool IsWebPageFile(const fs::PathRules& rules, std::string_view name) {
 
 bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                 const std::string& name) {
-  return IsWebPageFile(context.fileSystem.Rules(), name) &&
-         FindCode(context, scratch, folder, name) != -1;
+  return TestPage(context, scratch, folder, name).finding == PageTest::Finding::Infected;
+}
+
+PageTest TestPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                  const std::string& name) {
+  try {
+    if (!IsWebPageFile(context.fileSystem.Rules(), name)) return {};
+  } catch (...) {
+    return {PageTest::Finding::Unreadable};
+  }
+  return SearchEntry(context, scratch, folder, name);
 }
 
 }  // namespace pagescour

@@ -11,6 +11,18 @@
 
 namespace pagescour {
 
+// What the infection test found in one file.
+struct PageTest {
+  enum class Finding {
+    Clean,       // no web page, or the code is not in it (or the file is gone)
+    Infected,    // the code is in it, at offset
+    Unreadable,  // it could not be read to the end: it may still be infected
+  };
+  Finding finding = Finding::Clean;
+  std::int64_t offset = -1;
+  fs::ErrorNumber error = 0;  // why it could not be read, where the system said
+};
+
 // Whether the name has one of the web-page extensions under the rules, regardless of case.
 bool IsWebPageFile(const fs::PathRules& rules, std::string_view name);
 
@@ -23,6 +35,16 @@ std::int64_t FindCode(const ScanContext& context, Scratch& scratch, fs::Folder& 
 // A web-page file that holds the scan's code.
 bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                 const std::string& name);
+
+// The infection test of the folder's entry name, telling a page that cannot be read from a
+// clean one. A page that vanished or became something else than a file (a folder, a link)
+// since it was listed is no page any more: Clean. Never throws.
+PageTest TestPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                  const std::string& name);
+
+// What FindCodeIn does, telling a failed read from a clean file.
+PageTest SearchPage(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+                    std::size_t pieceSize = DefaultReadPieceSize);
 
 // The first offset of the matcher's code in a file already open, read from its current
 // position to its end in pieces of pieceSize: what FindCode does after opening.

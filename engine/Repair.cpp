@@ -58,17 +58,60 @@ std::vector<std::string> FolderLevels(const fs::PathRules& rules, std::string_vi
   return levels;
 }
 
-// Creates every missing level of the folder, from the top down.
+// Creates every missing level of the folder, from the top down; on false the system's reason
+// is left for LastSystemError.
 bool CreateFolders(fs::FileSystem& fileSystem, const std::string& folder) {
   const std::vector<std::string> levels = FolderLevels(fileSystem.Rules(), folder);
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
     const std::optional<fs::FileInfo> existing = fileSystem.Query(*level);
     if (existing) {
-      if (!existing->IsFolder()) return false;
-      continue;
+      if (existing->IsFolder()) continue;
+      fs::SetSystemError(fs::NotAFolderError());
+      return false;
     }
     if (!fileSystem.CreateFolder(*level)) return false;
   }
+  return true;
+}
+
+// The reason the last call gave, where the caller wants it; false, for returning at once.
+bool Failed(fs::ErrorNumber* error) {
+  if (error != nullptr) *error = fs::LastSystemError();
+  return false;
+}
+
+// Notes the problem, with the reason the last call gave for a failure of the system's.
+void Note(RepairProblem* problem, ScanEvent event = ScanEvent::RepairFailed) {
+  if (problem == nullptr) return;
+  *problem = {event, event == ScanEvent::RepairFailed ? fs::LastSystemError() : 0};
+}
+
+// Why a commit over the page was refused, told once the refusal is in: another writer's
+// change is no failure of the system.
+RepairProblem CommitProblem(fs::ErrorNumber error, fs::Folder& folder, const std::string& name,
+                            const fs::ReadableFile& original) {
+  const std::optional<fs::FileInfo> now = folder.Query(name);
+  if (!now || now->identity != original.Info().identity || original.WriterCameIn()) {
+    return {ScanEvent::PageChanged};
+  }
+  return {ScanEvent::RepairFailed, error};
+}
+
+// The repair of CleanFile, its backup aside; on false, problem says why. links receives the
+// number of names the page had.
+bool RepairPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                const std::string& name, RepairProblem& problem, std::uint32_t& links) {
+  std::unique_ptr<fs::ReadableFile> original;
+  const std::unique_ptr<TemporaryFile> temp =
+      WriteCleanCopy(context, scratch, folder, name, original, &problem);
+  if (!temp) return false;
+  // The original stays open until the replace is done: writers who come meanwhile wait.
+  fs::ClearSystemError();
+  if (!temp->CommitOver(name, *original)) {
+    problem = CommitProblem(fs::LastSystemError(), folder, name, *original);
+    return false;
+  }
+  links = original->Info().links;
   return true;
 }
 
@@ -82,8 +125,13 @@ std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder, const
       return std::unique_ptr<TemporaryFile>(
           new TemporaryFile(folder, std::move(name), std::move(file)));
     }
-    // Only a taken name is worth another try; any other refusal would repeat.
-    if (!folder.Query(name)) return nullptr;
+    // Only a taken name is worth another try; any other refusal would repeat, and its reason
+    // is the creation's, not the query's.
+    const fs::ErrorNumber error = fs::LastSystemError();
+    if (!folder.Query(name)) {
+      fs::SetSystemError(error);
+      return nullptr;
+    }
   }
   return nullptr;
 }
@@ -153,70 +201,115 @@ bool TemporaryFile::Discard() {
 
 std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
                                               fs::Folder& folder, const std::string& name,
-                                              std::unique_ptr<fs::ReadableFile>& original) {
+                                              std::unique_ptr<fs::ReadableFile>& original,
+                                              RepairProblem* problem) {
   try {
     const std::string& code = context.matcher.Code();
+    fs::ClearSystemError();
     std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    if (!file) {
+      Note(problem);
+      return nullptr;
+    }
     // Watched before the first byte is read: any write the copy could miss is noticed.
-    if (!file || !file->WatchForWriters()) return nullptr;
-    const std::int64_t offset = FindCodeIn(*file, context.matcher, scratch, context.pieceSize);
-    if (offset < 0) return nullptr;
+    if (!file->WatchForWriters()) {
+      Note(problem, ScanEvent::PageBusy);
+      return nullptr;
+    }
+    const PageTest test = SearchPage(*file, context.matcher, scratch, context.pieceSize);
+    if (test.finding == PageTest::Finding::Unreadable) {
+      if (problem != nullptr) *problem = {ScanEvent::RepairFailed, test.error};
+      return nullptr;
+    }
+    if (test.finding == PageTest::Finding::Clean) {
+      // Read to its end without the code: someone changed the page since it was tested.
+      Note(problem, ScanEvent::PageChanged);
+      return nullptr;
+    }
 
+    fs::ClearSystemError();
     std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(folder, "temp", ".vir");
-    if (!temp) return nullptr;
-    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size(), scratch,
-                     context.pieceSize) ||
+    if (!temp) {
+      Note(problem);
+      return nullptr;
+    }
+    fs::ClearSystemError();
+    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(test.offset), code.size(),
+                     scratch, context.pieceSize) ||
         !temp->File().KeepAttributesOf(file->Info(), fs::Ownership::Keep)) {
+      Note(problem);
       return nullptr;  // the temporary file removes itself
     }
     original = std::move(file);
     return temp;
   } catch (...) {
+    if (problem != nullptr) *problem = {};
     return nullptr;
   }
 }
 
-void BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
-                const std::string& name) {
+// Each failing step's reason is read right after it returned; ClearSystemError before a step
+// makes a refusal without a system reason read as 0.
+bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
+                const std::string& name, fs::ErrorNumber* error) {
+  if (error != nullptr) *error = 0;
   try {
     const fs::PathRules& rules = fileSystem.Rules();
     const std::string backupPath = rules.BackupPath(fileSystem.BackupRoot(), folder.Path() + name);
     // The first backup ever made of a file is the one kept.
-    if (fileSystem.Query(backupPath)) return;
+    if (fileSystem.Query(backupPath)) return true;
+    fs::ClearSystemError();
     const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
-    if (!file) return;
+    if (!file) return Failed(error);
 
     const std::string backupFolderPath(rules.FolderPart(backupPath));
-    if (!CreateFolders(fileSystem, backupFolderPath)) return;
+    fs::ClearSystemError();
+    if (!CreateFolders(fileSystem, backupFolderPath)) return Failed(error);
     const std::unique_ptr<fs::Folder> backupFolder = fileSystem.OpenFolder(backupFolderPath);
-    if (!backupFolder) return;
+    if (!backupFolder) return Failed(error);
     const std::string backupName(rules.NamePart(backupPath));
+    fs::ClearSystemError();
     std::unique_ptr<TemporaryFile> temp =
         TemporaryFile::CreateIn(*backupFolder, backupName, ".part");
-    if (!temp) return;
+    if (!temp) return Failed(error);
     const fs::FileInfo& original = file->Info();
+    fs::ClearSystemError();
     if (!CopyBytes(*file, &temp->File(), original.identity.size, scratch, DefaultReadPieceSize) ||
         !temp->File().KeepAttributesOf(original, fs::Ownership::Mine) ||
-        !temp->File().SetModifiedTime(original.identity.modifiedNanoseconds)) {
-      return;
+        !temp->File().SetModifiedTime(original.identity.modifiedNanoseconds) ||
+        !temp->CommitAs(backupName)) {
+      Failed(error);
+      // Another run may have made the first backup meanwhile: that one is kept.
+      return fileSystem.Query(backupPath).has_value();
     }
-    temp->CommitAs(backupName);
+    return true;
   } catch (...) {
+    return false;
   }
 }
 
 bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                const std::string& name) {
+  RepairProblem problem;
+  std::uint32_t links = 1;
+  bool cleaned = false;
   try {
-    if (context.host.BackupWanted()) BackupFile(context.fileSystem, scratch, folder, name);
-    std::unique_ptr<fs::ReadableFile> original;
-    const std::unique_ptr<TemporaryFile> temp =
-        WriteCleanCopy(context, scratch, folder, name, original);
-    // The original stays open until the replace is done: writers who come meanwhile wait.
-    return temp && temp->CommitOver(name, *original);
+    fs::ErrorNumber backupError = 0;
+    if (context.host.BackupWanted() &&
+        !BackupFile(context.fileSystem, scratch, folder, name, &backupError)) {
+      Tell(context.host, ScanEvent::BackupFailed, folder.Path() + name, backupError);
+    }
+    cleaned = RepairPage(context, scratch, folder, name, problem, links);
+    if (!cleaned) {
+      Tell(context.host, problem.event, folder.Path() + name, problem.error);
+    } else if (links > 1) {
+      // The new file takes this name only: the other names still lead to the infected one.
+      Tell(context.host, ScanEvent::OtherLinksInfected, folder.Path() + name);
+    }
   } catch (...) {
-    return false;
+    // Only memory can fail here, for the path of the event; the outcome stands.
   }
+  return cleaned;
 }
 
 }  // namespace pagescour

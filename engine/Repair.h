@@ -46,23 +46,33 @@ class TemporaryFile {
   bool settled_ = false;
 };
 
+// Why a repair or a backup did not happen: the event a host is told, and the system's error
+// number where a system call failed (0 where none did).
+struct RepairProblem {
+  ScanEvent event = ScanEvent::RepairFailed;
+  fs::ErrorNumber error = 0;
+};
+
 // Writes the folder's entry name without the first occurrence of the scan's code into a new
 // temporary file beside it, which carries the file's attributes. original receives the file,
 // still open and watched for writers, to commit against. Null when the file cannot be read,
 // someone holds it open for writing, the code is no longer in it, or writing fails; nothing of
-// this call remains then.
+// this call remains then, and problem (when given) says which.
 std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
                                               fs::Folder& folder, const std::string& name,
-                                              std::unique_ptr<fs::ReadableFile>& original);
+                                              std::unique_ptr<fs::ReadableFile>& original,
+                                              RepairProblem* problem = nullptr);
 
 // Copies the folder's entry name, untouched, into the backup tree under its path, unless a
-// backup of it exists already. A copy that exists is always complete. Failures are silent.
-void BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
-                const std::string& name);
+// backup of it exists already. A copy that exists is always complete. True when a backup
+// exists afterwards; on false, error (when given) holds the system's reason, 0 for none.
+bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
+                const std::string& name, fs::ErrorNumber* error = nullptr);
 
 // Removes the first occurrence of the scan's code from the folder's infected entry name,
 // after a backup when the host wants one. True when the file now lacks that occurrence; on
-// false the file is exactly as it was and no temporary file of this repair remains.
+// false the file is exactly as it was and no temporary file of this repair remains. Tells the
+// host why a repair or its backup failed, and of other names of the page that keep the code.
 bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                const std::string& name);
 

@@ -8,6 +8,7 @@
 #include "engine/fs/FileSystem.h"
 #include "engine/state/ScanHost.h"
 #include "engine/state/ScanState.h"
+#include "engine/state/WalkedFolders.h"
 
 namespace pagescour {
 
@@ -23,6 +24,9 @@ struct ScanContext {
   ScanHost& host;
   // Tests make it small to put a match across a piece boundary.
   std::size_t pieceSize = DefaultReadPieceSize;
+  // Shared by the walks of one run that must treat each file once; null: the walk stands
+  // alone.
+  WalkedFolders* walkedFolders = nullptr;
 };
 
 }  // namespace pagescour

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Infection.h"
@@ -37,6 +38,13 @@ constexpr std::size_t KeptFolderStride = 16;
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
+// A folder's path as a notice shows it: without the final separator, unless it is a root.
+std::string FolderShown(const std::string& path) {
+  if (path.size() <= 1 || path.ends_with(":\\")) return path;
+  const char last = path.back();
+  return last == '/' || last == '\\' ? path.substr(0, path.size() - 1) : path;
+}
+
 // One folder under walk: the folder, its listing, still open or already read whole.
 class Level {
  public:
@@ -53,6 +61,7 @@ class Level {
   void ReadWhole() {
     DirectoryEntry entry;
     while (listing_->Next(entry)) entries_.push_back(std::move(entry));
+    failure_ = listing_->Failure();
     listing_.reset();
   }
 
@@ -62,6 +71,9 @@ class Level {
     entry = std::move(entries_[nextEntry_++]);
     return true;
   }
+
+  // Once Next has returned false: why the listing ended early, 0 when it was read to its end.
+  fs::ErrorNumber Failure() const { return listing_ ? listing_->Failure() : failure_; }
 
   // Null while parked, or when the folder could not be opened again.
   fs::Folder* Folder() const { return folder_.get(); }
@@ -91,6 +103,7 @@ class Level {
   std::unique_ptr<fs::DirectoryEnumeration> listing_;
   std::vector<DirectoryEntry> entries_;
   std::size_t nextEntry_ = 0;
+  fs::ErrorNumber failure_ = 0;
 };
 
 class Walker {
@@ -101,8 +114,11 @@ class Walker {
   void Walk(const std::string& folder) {
     const fs::PathRules& rules = context_.fileSystem.Rules();
     if (rules.IsInBackupTree(backupRoot_, rules.WithTrailingSeparator(folder))) return;
+    fs::ClearSystemError();
     std::unique_ptr<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
-    if (!root || !Enter(std::move(root), std::string(), 0)) return;
+    if (!root)
+      return Tell(context_.host, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
+    if (!Enter(std::move(root), std::string(), 0)) return;
     while (!levels_.empty()) Step();
   }
 
@@ -111,6 +127,8 @@ class Walker {
   bool Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes);
   bool EnterSubfolder(fs::Folder& parent, const std::string& name, AttributeWord attributes);
   bool MayEnter(std::uint64_t device);
+  bool WalkedAlready(fs::Folder& folder, std::optional<WalkedFolders::Identity>& identity);
+  bool IsGone(fs::Folder& parent, const std::string& name, fs::ErrorNumber error);
   void EndLevel();
   fs::Folder* CurrentFolder();
   void Examine(fs::Folder* folder, const std::string& name, const std::string& path,
@@ -130,7 +148,12 @@ class Walker {
 void Walker::Step() {
   Level& level = levels_.back();
   DirectoryEntry entry;
-  if (!level.Next(entry)) return EndLevel();
+  if (!level.Next(entry)) {
+    if (const fs::ErrorNumber failure = level.Failure(); failure != 0) {
+      Tell(context_.host, ScanEvent::ListingCut, FolderShown(level.Dir()), failure);
+    }
+    return EndLevel();
+  }
   if (IsDotOrDotDot(entry.name)) return;
   fs::Folder* folder = CurrentFolder();
   if (entry.attributes & fs::attribute::Directory) {
@@ -151,8 +174,15 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
     // A bind mount inside a drive shows files of the drive's own device again: a drive's walk
     // leaves every mount to its own walk, not only those of other devices.
     if (stay_ == StayOnFileSystem::Yes && mounts_.IsMountPoint(entryPath)) return false;
+    fs::ClearSystemError();
     std::unique_ptr<fs::Folder> folder = parent.OpenFolder(name);
-    if (!folder) return false;
+    if (!folder) {
+      const fs::ErrorNumber error = fs::LastSystemError();
+      if (!IsGone(parent, name, error)) {
+        Tell(context_.host, ScanEvent::SubfolderNotEntered, entryPath, error);
+      }
+      return false;
+    }
     return Enter(std::move(folder), name, attributes);
   } catch (...) {
     // Out of memory for a long name, say: this folder is not walked, the rest is.
@@ -160,12 +190,27 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
   }
 }
 
-// Starts walking the folder; false when it is not walked at all (unreadable, another file
-// system it may not enter).
+// Starts walking the folder; false when it is not walked at all (walked already in this run,
+// unreadable, another file system it may not enter). The host is told of the folder that
+// cannot be listed, and of the folder to scan that lies on a pseudo file system.
 bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes) {
   try {
+    const bool isRoot = levels_.empty();
+    std::optional<WalkedFolders::Identity> identity;
+    if (WalkedAlready(*folder, identity)) return false;
+    fs::ClearSystemError();
     std::unique_ptr<fs::DirectoryEnumeration> listing = folder->List();
-    if (!listing || !MayEnter(listing->Device())) return false;
+    if (!listing) {
+      const fs::ErrorNumber error = fs::LastSystemError();
+      Tell(context_.host, isRoot ? ScanEvent::FolderNotListed : ScanEvent::SubfolderNotEntered,
+           FolderShown(folder->Path()), error);
+      return false;
+    }
+    if (!MayEnter(listing->Device())) {
+      if (isRoot) Tell(context_.host, ScanEvent::PseudoFileSystem, FolderShown(folder->Path()));
+      return false;
+    }
+    if (identity) context_.walkedFolders->Add(*identity);
     Level level(std::move(folder), std::move(name), attributes, std::move(listing));
     if (levels_.size() >= OpenLevelLimit) {
       level.ReadWhole();
@@ -179,6 +224,25 @@ bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, Attribu
     // Out of memory for a huge listing, say: this folder is not walked, the rest is.
     return false;
   }
+}
+
+// Whether the run walked this folder already, by another path or inside another folder; if not,
+// identity receives what to note once it is walked. Without a run to share, never.
+bool Walker::WalkedAlready(fs::Folder& folder, std::optional<WalkedFolders::Identity>& identity) {
+  if (context_.walkedFolders == nullptr) return false;
+  const std::optional<fs::FileInfo> info = folder.Info();
+  // A folder whose identity the system does not tell is walked: better twice than never.
+  if (!info) return false;
+  identity = WalkedFolders::Identity{info->identity.device, info->identity.inode};
+  return context_.walkedFolders->Contains(*identity);
+}
+
+// Whether an entry that could not be opened for the reason given is simply no longer there as
+// what it was listed as: removed, or replaced by a file or a link. Such an entry is not told.
+bool Walker::IsGone(fs::Folder& parent, const std::string& name, fs::ErrorNumber error) {
+  if (fs::IsNoSuchEntry(error)) return true;
+  const std::optional<fs::FileInfo> now = parent.Query(name);
+  return now && !now->IsFolder();
 }
 
 bool Walker::MayEnter(std::uint64_t device) {
@@ -197,10 +261,18 @@ fs::Folder* Walker::CurrentFolder() {
   std::size_t kept = levels_.size() - 1;
   while (kept > 0 && levels_[kept].Parked()) --kept;
   fs::Folder* at = levels_[kept].Folder();
+  // A kept folder that is gone was told of when it went.
+  const bool reachable = at != nullptr;
   std::unique_ptr<fs::Folder> opened;
+  fs::ClearSystemError();
   for (std::size_t next = kept + 1; at != nullptr && next < levels_.size(); ++next) {
     opened = at->OpenFolder(levels_[next].Name());
     at = opened.get();
+  }
+  if (!opened && reachable) {
+    // Told once: the level is no longer parked, and its remaining entries go unopened.
+    Tell(context_.host, ScanEvent::SubfolderNotEntered, FolderShown(level.Dir()),
+         fs::LastSystemError());
   }
   level.Unpark(std::move(opened));
   return level.Folder();
@@ -222,14 +294,21 @@ void Walker::Examine(fs::Folder* folder, const std::string& name, const std::str
   if (attributes & ~EntryAttributeMask) return;
   try {
     context_.host.ShowScanning(path);
-    if (folder != nullptr) Treat(*folder, name, path);
+    // A folder is no page, whatever its name says: not opened as one.
+    if (folder != nullptr && (attributes & fs::attribute::Directory) == 0) {
+      Treat(*folder, name, path);
+    }
   } catch (...) {
     // Whatever befalls one entry (a failed read, a failing display) ends only its treatment.
   }
 }
 
 void Walker::Treat(fs::Folder& folder, const std::string& name, const std::string& path) {
-  if (!IsInfected(context_, scratch_, folder, name)) return;
+  const PageTest test = TestPage(context_, scratch_, folder, name);
+  if (test.finding == PageTest::Finding::Unreadable) {
+    return Tell(context_.host, ScanEvent::PageNotRead, path, test.error);
+  }
+  if (test.finding != PageTest::Finding::Infected) return;
   ScanCounts& counts = context_.counts;
   ++counts.InfectedCount;
   bool cleaned = false;

@@ -19,9 +19,10 @@ bool IsScannedKind(fs::DriveKind kind) {
 // it.
 class StateScan {
  public:
-  StateScan(ScanState& state, ScanHost& host)
+  StateScan(ScanState& state, ScanHost& host, WalkedFolders* walkedFolders = nullptr)
       : matcher_(state.CodeToRemove),
-        context_{matcher_, fs::CurrentFileSystem(), state.ScanActive, state, host} {}
+        context_{matcher_, fs::CurrentFileSystem(), state.ScanActive, state,
+                 host,     DefaultReadPieceSize,    walkedFolders} {}
   const ScanContext& Context() const { return context_; }
 
  private:
@@ -55,7 +56,9 @@ void TMyThread::FullDiskScan() {
 void TMyThread2::ChosenFolderScan() {
   ScanState& state = TheScanState();
   try {
-    if (state.ScanActive) ScanFolder(StateScan(state, Host()).Context(), state.ChosenFolder);
+    // A run of several folders (the command-line scanner's) treats each file once.
+    const StateScan scan(state, Host(), Host().RunWalkedFolders());
+    if (state.ScanActive) ScanFolder(scan.Context(), state.ChosenFolder);
   } catch (...) {
     // No memory for the code's matcher: the scan ends like any other.
   }

@@ -20,6 +20,10 @@ void ConsoleHost::ReportResult(const std::string& path, bool cleaned, std::int32
   });
 }
 
+void ConsoleHost::ReportScanEvent(ScanEvent event, const std::string& path, fs::ErrorNumber error) {
+  display_.Post([&output = output_, event, path, error] { output.Notice(event, path, error); });
+}
+
 std::string ConsoleHost::RecentPath() {
   std::lock_guard lock(pathMutex_);
   pathWanted_.store(true, std::memory_order_relaxed);

@@ -24,6 +24,9 @@ class ConsoleHost final : public ScanHost {
                     std::int32_t cleanedCount, std::int32_t failed) override;
   bool BackupWanted() override { return backup_; }
   bool RepairWanted() override { return !dryRun_; }
+  void ReportScanEvent(ScanEvent event, const std::string& path, fs::ErrorNumber error) override;
+  // One run of the scanner treats each file once, whatever folders it is given.
+  WalkedFolders* RunWalkedFolders() override { return &walkedFolders_; }
 
   // From the display thread: the entries examined so far.
   std::uint64_t Examined() const { return examined_.load(std::memory_order_relaxed); }
@@ -39,6 +42,7 @@ class ConsoleHost final : public ScanHost {
   std::atomic<bool> pathWanted_{true};
   std::mutex pathMutex_;
   std::string recentPath_;
+  WalkedFolders walkedFolders_;
 };
 
 }  // namespace pagescour::cli

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/cli/Notices.h"
 #include "app/cli/System.h"
 #include "engine/state/ResultTexts.h"
 
@@ -37,6 +38,11 @@ void ConsoleOutput::Counts(std::int32_t infected, std::int32_t cleaned, std::int
 void ConsoleOutput::Message(std::string_view text) {
   ClearProgress();
   std::fprintf(stderr, "pagescour-cli: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void ConsoleOutput::Notice(ScanEvent event, const std::string& path, fs::ErrorNumber error) {
+  if (LeavesScanIncomplete(event)) incomplete_ = true;
+  Message(NoticeText(event, path, error));
 }
 
 void ConsoleOutput::ClearProgress() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/cli/Records.h"
+#include "engine/state/ScanHost.h"
 
 namespace pagescour::cli {
 
@@ -27,9 +28,13 @@ class ConsoleOutput {
   // The last line of stdout, or of stderr for NUL-terminated records.
   void Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);
   void Message(std::string_view text);
+  // One line on stderr for a scan event, whatever -q says.
+  void Notice(ScanEvent event, const std::string& path, fs::ErrorNumber error);
 
   // Whether some line could not be written to stdout.
   bool Failed() const { return failed_; }
+  // Whether a notice told of a folder or page that could not be read.
+  bool Incomplete() const { return incomplete_; }
 
  private:
   void ClearProgress();
@@ -40,6 +45,7 @@ class ConsoleOutput {
   std::atomic<bool>& scanActive_;
   bool progressShown_ = false;
   bool failed_ = false;
+  bool incomplete_ = false;
   std::int32_t infected_ = 0;
   std::int32_t cleaned_ = 0;
   std::int32_t failedCount_ = 0;

@@ -3,6 +3,7 @@
 // worker posts, then the worker's completion handler.
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -77,7 +78,8 @@ int Scan(const Options& options) {
   if (output.Failed()) output.Message("无法写出结果");
 
   if (const int signal = InterruptSignal()) return 128 + signal;
-  return !started || output.Failed() || state.FailedCount > 0 ? 1 : 0;
+  // A folder or page that could not be read leaves the scan incomplete: not all clean.
+  return !started || output.Failed() || output.Incomplete() || state.FailedCount > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -85,6 +87,9 @@ int Scan(const Options& options) {
 
 int main(int argc, char** argv) {
   using namespace pagescour::cli;
+  // The system's reasons (strerror) in the user's language and character set. Nothing of the
+  // scan depends on the locale otherwise: paths and the code stay bytes.
+  std::setlocale(LC_ALL, "");
   const auto parsed = ParseCommandLine(argc, argv);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "pagescour-cli: %s\n用 --help 查看用法。\n", error->message.c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/fs/PathRules.h"
+#include "engine/fs/SystemError.h"
 
 namespace pagescour::fs {
 
@@ -71,6 +72,7 @@ struct FileInfo {
   std::uint32_t mode = 0;  // POSIX permission bits; unused on Windows
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::uint32_t links = 1;  // names the file has (hard links)
   bool IsFolder() const { return (attributes & attribute::Directory) != 0; }
   bool IsRegularFile() const {
     return (attributes & (attribute::Directory | attribute::Device | attribute::ReparsePoint)) == 0;
@@ -86,6 +88,9 @@ class DirectoryEnumeration {
   virtual bool Next(DirectoryEntry& entry) = 0;
   // The device (volume) the folder lives on.
   virtual std::uint64_t Device() const = 0;
+  // Once Next has returned false: why the listing ended before its last entry, as the system
+  // numbers it; 0 when it reached its end.
+  virtual ErrorNumber Failure() const { return 0; }
 };
 
 // A file open for reading, sharing reading and writing with others. Owns its OS handle.
@@ -140,6 +145,10 @@ class Folder {
 
   // The path the folder was reached by, ending in a separator: for display and backups only.
   virtual const std::string& Path() const = 0;
+  // What the folder itself is now; its identity (device and inode, or volume serial and file
+  // index) is the same by whatever path or link it was reached. nullopt when the system does
+  // not tell.
+  virtual std::optional<FileInfo> Info() = 0;
   virtual std::unique_ptr<DirectoryEnumeration> List() = 0;
   // A subfolder, through no symbolic link; nullptr for anything else or a name that is not one
   // entry of this folder.

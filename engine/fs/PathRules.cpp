@@ -1,6 +1,31 @@
 #include "engine/fs/PathRules.h"
 
 namespace pagescour::fs {
+namespace {
+
+// Whether the path holds a spelling that names no other place than a plainer one would: a
+// run of separators, or a "." level.
+bool HasIdleSpelling(std::string_view path) {
+  return path.find("//") != std::string_view::npos || path.find("/./") != std::string_view::npos ||
+         path.ends_with("/.");
+}
+
+// The path with each run of separators as one and each "." level dropped, as the system reads
+// it ("/root//x/./" is "/root/x/"). A ".." stays: through a link it leads elsewhere than the
+// text says.
+std::string PlainSpelling(std::string_view path) {
+  std::string plain;
+  plain.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const bool afterSeparator = !plain.empty() && plain.back() == '/';
+    if (path[i] == '/' && afterSeparator) continue;
+    if (path[i] == '.' && afterSeparator && (i + 1 == path.size() || path[i + 1] == '/')) continue;
+    plain += path[i];
+  }
+  return plain;
+}
+
+}  // namespace
 
 std::string AsciiLower(std::string_view text) {
   std::string lower(text);
@@ -96,8 +121,13 @@ std::string PosixPathRules::BackupPath(std::string_view backupRoot, std::string_
   return backup;
 }
 
+// The root comes from HOME, which may be spelled "/root/" or "//root": the test must not depend
+// on the spelling of either path.
 bool PosixPathRules::IsInBackupTree(std::string_view backupRoot, std::string_view folder) const {
-  return folder.starts_with(WithTrailingSeparator(backupRoot));
+  if (!HasIdleSpelling(backupRoot) && !HasIdleSpelling(folder)) {
+    return folder.starts_with(WithTrailingSeparator(backupRoot));
+  }
+  return PlainSpelling(folder).starts_with(WithTrailingSeparator(PlainSpelling(backupRoot)));
 }
 
 }  // namespace pagescour::fs

@@ -348,7 +348,10 @@ TEST_F(Cli, ResultsStayOneRecordPerLineWhateverTheNamesHoldAndNullRecordsAreExac
   for (const auto& path : found) EXPECT_EQ(ReadFile(path), Cleaned) << path;
 }
 
-TEST_F(Cli, CtrlCStopsTheScanAndPrintsWhatWasFound) {
+// Sends the signal once the first result is out: the scan stops after the file under repair,
+// prints the counts of what it did and ends with 128 + the signal.
+void ExpectAStopOn(int signal, const TempFolder& fixture, const std::string& home) {
+  SCOPED_TRACE("signal " + std::to_string(signal));
   constexpr int Folders = 40, FilesPerFolder = 50;
   for (int folder = 0; folder < Folders; ++folder) {
     for (int file = 0; file < FilesPerFolder; ++file) {
@@ -356,10 +359,10 @@ TEST_F(Cli, CtrlCStopsTheScanAndPrintsWhatWasFound) {
                 Infected);
     }
   }
-  Launch launch{.arguments = {"-c", Code, fixture / "many"}, .home = home.Path()};
-  launch.onFirstOutput = [](pid_t child) { ::kill(child, SIGINT); };
+  Launch launch{.arguments = {"-b", "-c", Code, fixture / "many"}, .home = home};
+  launch.onFirstOutput = [signal](pid_t child) { ::kill(child, signal); };
   const Outcome outcome = pagescour::Run(launch);
-  EXPECT_EQ(outcome.status, 130);
+  EXPECT_EQ(outcome.status, 128 + signal);
   const Lines lines = outcome.OutLines();
   ASSERT_FALSE(lines.empty());
   // The counts come last and agree with the lines before them, and with the files.
@@ -373,6 +376,25 @@ TEST_F(Cli, CtrlCStopsTheScanAndPrintsWhatWasFound) {
                               std::to_string(reported) + " 失败：0");
   EXPECT_EQ(cleanedFiles, reported);
   EXPECT_LT(reported, Folders * FilesPerFolder);
+  // Nothing half done is left behind: no temporary copy, no partial backup.
+  for (const std::string& tree : {fixture / "many", home}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.ends_with(".vir") || name.ends_with(".part")) << entry.path();
+    }
+  }
+}
+
+TEST_F(Cli, CtrlCStopsTheScanAndPrintsWhatWasFound) { ExpectAStopOn(SIGINT, fixture, home.Path()); }
+
+// The terminal of an ssh session that closes (SIGHUP) and a service manager's stop (SIGTERM)
+// end the scan as Ctrl-C does.
+TEST_F(Cli, SighupAndSigtermStopTheScanAsCtrlCDoes) {
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    TempFolder tree;
+    TempFolder backups;
+    ExpectAStopOn(signal, tree, backups.Path());
+  }
 }
 
 }  // namespace

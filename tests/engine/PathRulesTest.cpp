@@ -119,5 +119,21 @@ TEST(PathRules, BackupTreeTest) {
   EXPECT_FALSE(posix.IsInBackupTree("/root/!pagescour/", "/root/!pagescour2/"));
 }
 
+// The root is made from HOME, which the user may spell with a doubled or a final slash.
+TEST(PosixPathRules, TheBackupTreeIsKnownWhateverTheSpellingOfHome) {
+  const fs::PosixPathRules posix;
+  for (const char* root : {"/root//!pagescour/", "//root/!pagescour/", "/root///!pagescour//",
+                           "/root/./!pagescour/", "/root/!pagescour"}) {
+    EXPECT_TRUE(posix.IsInBackupTree(root, "/root/!pagescour/srv/")) << root;
+    EXPECT_TRUE(posix.IsInBackupTree(root, "/root/!pagescour/")) << root;
+    EXPECT_TRUE(posix.IsInBackupTree(root, "//root//!pagescour/srv/")) << root;
+    EXPECT_FALSE(posix.IsInBackupTree(root, "/root/")) << root;
+    EXPECT_FALSE(posix.IsInBackupTree(root, "/root/!pagescour2/")) << root;
+    EXPECT_FALSE(posix.IsInBackupTree(root, "/other/root/!pagescour/")) << root;
+  }
+  // ".." may lead elsewhere through a link: it is not read away.
+  EXPECT_FALSE(posix.IsInBackupTree("/root/x/../!pagescour/", "/root/!pagescour/srv/"));
+}
+
 }  // namespace
 }  // namespace pagescour

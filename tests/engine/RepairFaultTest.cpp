@@ -28,6 +28,8 @@ using testing::WriteFile;
 const std::string Code = "<iframe src=bad></iframe>";
 const std::string Original = "<html>" + Code + "</html>";
 const std::string Cleaned = "<html></html>";
+// The system's reason each failed call gives: a number no real call of these tests gives.
+constexpr fs::ErrorNumber Reason = 1234;
 
 const Operation AllOperations[] = {
     Operation::OpenFolder,     Operation::Query,
@@ -69,7 +71,7 @@ class RepairFaults : public ::testing::Test {
   // The repair with the count-th call of operation failing.
   bool RepairFailing(Operation operation, int count, ScanHost& host, const std::string& folder) {
     return Repair(*Faulty(), host, folder,
-                  [&](FaultyFileSystem& faulty) { faulty.FailCall(operation, count); });
+                  [&](FaultyFileSystem& faulty) { faulty.FailCall(operation, count, Reason); });
   }
 
   // How often each operation is called by a repair that succeeds.
@@ -153,6 +155,13 @@ TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
                                 operation == Operation::ExchangeFiles;
       EXPECT_EQ(cleaned, afterTheSwap) << where;
       EXPECT_EQ(ReadFile(path), cleaned ? Cleaned : Original) << where;
+      // A failed repair is told once, with the reason of the call that failed.
+      EXPECT_EQ(host.events, cleaned ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"RepairFailed 1234"})
+          << where;
+      if (!cleaned) {
+        EXPECT_EQ(host.eventPaths, std::vector<std::string>{path}) << where;
+      }
       // An original that could not be removed stays whole beside its cleaned self.
       std::map<std::string, std::string> strays;
       if (operation == Operation::RemoveFile) strays[site / "temp.vir"] = Original;
@@ -193,6 +202,8 @@ TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersio
     testing::QuietHost host(false);
     EXPECT_FALSE(Repair(*counting, host, site.Path()));
     EXPECT_EQ(ReadFile(site / "a.htm"), Writer);
+    // Another writer's change is no failure of the system, and is told as what it is.
+    EXPECT_EQ(host.events, std::vector<std::string>{"PageChanged 0"});
     for (Operation operation : AllOperations) calls[operation] = counting->Calls(operation);
   }
   ASSERT_EQ(calls.at(Operation::ExchangeFiles), 2);  // the swap and its undo
@@ -243,6 +254,12 @@ TEST_F(RepairFaults, FailedBackupStepsNeverStopTheRepairNorLeavePartialCopies) {
       const std::string backup = BackupOf(path);
       if (std::filesystem::exists(backup)) {
         EXPECT_EQ(ReadFile(backup), Original) << where;
+        EXPECT_EQ(host.events, std::vector<std::string>{}) << where;
+      } else {
+        // No backup: told, with a reason, and the page was cleaned all the same.
+        ASSERT_EQ(host.events.size(), 1u) << where;
+        EXPECT_TRUE(host.events[0].starts_with("BackupFailed ")) << where;
+        EXPECT_NE(host.events[0], "BackupFailed 0") << where;
       }
       EXPECT_EQ(StrayTemporaryFiles(home.Path()), std::vector<std::string>{}) << where;
       EXPECT_EQ(StrayTemporaryFiles(site.Path()), std::vector<std::string>{}) << where;
@@ -251,7 +268,7 @@ TEST_F(RepairFaults, FailedBackupStepsNeverStopTheRepairNorLeavePartialCopies) {
   }
 }
 
-TEST_F(RepairFaults, BackupThatCannotBeMadeIsSilent) {
+TEST_F(RepairFaults, BackupThatCannotBeMadeIsToldAndTheRepairGoesOn) {
   TempFolder site;
   const std::string path = site / "a.htm";
   WriteFile(path, Original);
@@ -261,6 +278,9 @@ TEST_F(RepairFaults, BackupThatCannotBeMadeIsSilent) {
   EXPECT_TRUE(Repair(*Faulty(), host, site.Path()));
   EXPECT_EQ(ReadFile(path), Cleaned);
   EXPECT_EQ(ReadFile(home / "!pagescour"), "in the way");
+  EXPECT_EQ(host.events,
+            std::vector<std::string>{"BackupFailed " + std::to_string(fs::NotAFolderError())});
+  EXPECT_EQ(host.eventPaths, std::vector<std::string>{path});
 }
 
 // The page's folder renamed away before any one call of a repair, the backup's among them:

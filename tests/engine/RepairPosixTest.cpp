@@ -85,12 +85,31 @@ TEST_F(Repair, AnotherWritersChangeWins) {
       }
     });
     fs::ScopedFileSystem scope(watched);
+    host.events.clear();
     EXPECT_FALSE(CleanFile(host, path)) << change;
+    EXPECT_EQ(host.events, std::vector<std::string>{"PageChanged 0"}) << change;
     const std::string expected =
         std::string(change) == "append" ? "head" + Code + "appended" : "rewritten" + Code;
     EXPECT_EQ(ReadFile(path), expected) << change;
     EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"a.htm"}) << change;
   }
+}
+
+// The cleaned copy replaces this name only: the page's other names keep the infected file,
+// and the host is told.
+TEST_F(Repair, APageWithOtherNamesIsCleanedUnderThisNameAndTheOthersAreTold) {
+  const std::string path = site / "a.htm";
+  WriteFile(path, "x" + Code);
+  ASSERT_EQ(::link(path.c_str(), (site / "other.htm").c_str()), 0);
+  EXPECT_TRUE(CleanFile(host, path));
+  EXPECT_EQ(ReadFile(path), "x");
+  EXPECT_EQ(ReadFile(site / "other.htm"), "x" + Code);
+  EXPECT_EQ(host.events, std::vector<std::string>{"OtherLinksInfected 0"});
+  EXPECT_EQ(host.eventPaths, std::vector<std::string>{path});
+  // A page of one name is cleaned without a word.
+  host.events.clear();
+  EXPECT_TRUE(CleanFile(host, site / "other.htm"));
+  EXPECT_EQ(host.events, std::vector<std::string>{});
 }
 
 TEST_F(Repair, FindsCodePastTwoGigabytesInASparseFile) {

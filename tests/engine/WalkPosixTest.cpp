@@ -36,10 +36,13 @@ TEST_F(Walk, CrossesIntoOtherFileSystemsOnlyWhenAllowedAndNeverIntoPseudoOnes) {
   host.events.clear();
   WalkRoot(StayOnFileSystem::Yes);
   EXPECT_EQ(host.Shown(), (Events{"disk", "here/c.txt", "here", "kernel"}));
-  // A walk that starts in a pseudo file system does not begin.
+  // A walk that starts in a pseudo file system does not begin, and says so; one that only
+  // passes one by is silent.
+  EXPECT_EQ(host.notices, Events{});
   host.events.clear();
   ScanFolder(host, "/proc/self");
   EXPECT_EQ(host.events, Events{});
+  EXPECT_EQ(host.notices, Events{"PseudoFileSystem /proc/self 0"});
 }
 
 TEST_F(Walk, ADeepTreeKeepsItsOrderWithFewListingsOpen) {
@@ -150,6 +153,36 @@ std::string WalksWithABindMount(const std::string& site, const std::string& boun
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : std::string();
+}
+
+TEST_F(WalkOnPosix, AFolderReachedAgainThroughALinkOrABindMountIsWalkedOnceInARun) {
+  Write("site/a.htm", Infected);
+  ASSERT_EQ(::symlink("site", Path("link").c_str()), 0);
+  WalkedFolders run;
+  for (const char* folder : {"link", "site", "link/"}) {
+    ScanFolder(host, Path(folder), StayOnFileSystem::No, &run);
+  }
+  Events results;
+  for (const std::string& event : host.events) {
+    if (event.starts_with("result")) results.push_back(event);
+  }
+  EXPECT_EQ(results, Events{"result link/a.htm cleaned 1 1 0"});
+
+  MakeFolder("bound");
+  const std::string report = WalksWithABindMount(Path("site"), Path("bound"), [&] {
+    WalkedFolders bindRun;
+    host.events.clear();
+    ScanFolder(host, root.Path(), StayOnFileSystem::No, &bindRun);
+    std::vector<std::string> shown = host.Shown();
+    std::sort(shown.begin(), shown.end());
+    std::string lines;
+    for (const std::string& path : shown) lines += path + " ";
+    return lines;
+  });
+  if (report.empty()) GTEST_SKIP() << "no mount namespace to bind-mount in";
+  // The bound folder is the site's: its files are examined once, under whichever of the two
+  // names the system lists first; the other is examined as an entry only.
+  EXPECT_TRUE(report == "bound site site/a.htm " || report == "bound bound/a.htm site ") << report;
 }
 
 TEST_F(WalkOnPosix, ADrivesWalkLeavesABindMountOfItsOwnFileSystemToItsOwnWalk) {

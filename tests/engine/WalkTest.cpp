@@ -155,6 +155,116 @@ TEST_F(Walk, AFolderThatCannotBeOpenedOrFailsPartWayEndsOnlyItself) {
     ScanFolder(host, start);
     EXPECT_EQ(host.events, Events{}) << start;
   }
+  // Each folder that could not be read is told (this file system gives no reason for a); the
+  // empty one is no failure.
+  ASSERT_EQ(host.notices.size(), 3u);
+  EXPECT_EQ(host.notices[0], "SubfolderNotEntered a 0");
+  const std::string missing = "FolderNotListed missing ";
+  ASSERT_TRUE(host.notices[1].starts_with(missing)) << host.notices[1];
+  EXPECT_TRUE(fs::IsNoSuchEntry(std::stoul(host.notices[1].substr(missing.size()))));
+  EXPECT_EQ(host.notices[2], "FolderNotListed a 0");
+}
+
+// A folder given twice, a folder and one inside it in either order, and the same folder by
+// another spelling: in one run every file is treated once, in the order of first coverage.
+TEST_F(Walk, FoldersMetAgainInOneRunAreWalkedOnce) {
+  const std::string thrice = "one " + Code + " two " + Code + " three " + Code;
+  const std::string once = "one  two " + Code + " three " + Code;
+  const std::string separator(1, fileSystem.Rules().Separator());
+  struct Case {
+    std::vector<std::string> folders;  // relative to the root
+    Events results;
+  } cases[] = {
+      {{"ov", "ov/sub", "ov"},
+       {"result ov/a.htm cleaned 1 1 0", "result ov/sub/b.js cleaned 2 2 0"}},
+      {{"ov/sub", "ov", "ov/sub" + separator},
+       {"result ov/sub/b.js cleaned 1 1 0", "result ov/a.htm cleaned 2 2 0"}},
+      {{"ov", "ov" + separator + "." + separator + "sub"},
+       {"result ov/a.htm cleaned 1 1 0", "result ov/sub/b.js cleaned 2 2 0"}},
+  };
+  fileSystem.order = std::less<std::string>();
+  for (const Case& c : cases) {
+    Write("ov/a.htm", Infected);
+    Write("ov/sub/b.js", thrice);
+    TheScanState().ResetCounts();
+    host.events.clear();
+    WalkedFolders run;
+    for (const std::string& folder : c.folders) {
+      ScanFolder(host, Path(folder), StayOnFileSystem::No, &run);
+    }
+    Events results;
+    for (const std::string& event : host.events) {
+      if (event.starts_with("result")) results.push_back(event);
+    }
+    EXPECT_EQ(results, c.results) << c.folders.front() << " then " << c.folders[1];
+    EXPECT_EQ(ReadFile(Path("ov/sub/b.js")), once) << c.folders.front();
+  }
+  // Walks that belong to no run (the window's) each walk their folder.
+  Write("ov/sub/b.js", thrice);
+  ScanFolder(host, Path("ov/sub"));
+  ScanFolder(host, Path("ov/sub"));
+  EXPECT_EQ(ReadFile(Path("ov/sub/b.js")), "one  two  three " + Code);
+}
+
+// Whatever could not be read is told, with the system's reason: the scan is incomplete there.
+TEST_F(Walk, TellsTheHostOfEachFolderAndPageItCouldNotRead) {
+  constexpr fs::ErrorNumber Reason = 5;
+  using testing::Operation;
+  struct Case {
+    Operation operation;
+    int call;
+    Events notices;
+  } cases[] = {
+      {Operation::OpenFolder, 1, {"FolderNotListed . 5"}},
+      {Operation::OpenDirectory, 1, {"FolderNotListed . 5"}},
+      {Operation::OpenFolder, 2, {"SubfolderNotEntered sub 5"}},
+      {Operation::OpenDirectory, 2, {"SubfolderNotEntered sub 5"}},
+      {Operation::OpenForReading, 1, {"PageNotRead a.htm 5"}},
+      {Operation::Read, 1, {"PageNotRead a.htm 5"}},
+  };
+  fileSystem.order = std::less<std::string>();
+  for (const Case& c : cases) {
+    const std::string where =
+        std::string(testing::NameOf(c.operation)) + " #" + std::to_string(c.call);
+    Write("a.htm", Infected);
+    Write("sub/b.htm", Infected);
+    Write("sub/c.txt", Infected);
+    host.events.clear();
+    host.notices.clear();
+    fileSystem.ResetCounts();
+    fileSystem.FailCall(c.operation, c.call, Reason);
+    WalkRoot();
+    EXPECT_EQ(host.notices, c.notices) << where;
+  }
+  fileSystem.FailCall(Operation::OpenForReading, 0);
+  // A listing that fails part way.
+  host.notices.clear();
+  fileSystem.failAfter[Path("sub")] = 1;
+  fileSystem.failAfterError = Reason;
+  WalkRoot();
+  EXPECT_EQ(host.notices, Events{"ListingCut sub 5"});
+}
+
+// What is gone, or no page, was never unread: a page removed before its test, a folder that
+// vanished before it was entered, a folder whose name looks like a page's.
+TEST_F(Walk, WhatVanishedOrIsNoPageIsNotTold) {
+  Write("a.htm", Infected);
+  Write("gone/x.htm", Infected);
+  Write("folder.htm/y.txt");
+  fileSystem.order = std::less<std::string>();
+  fileSystem.Before(testing::Operation::OpenForReading, [&] {
+    std::error_code ignored;
+    std::filesystem::remove(Path("a.htm"), ignored);
+  });
+  // The root is opened first, folder.htm second, gone third.
+  fileSystem.Before(testing::Operation::OpenFolder, [&, opened = 0]() mutable {
+    if (++opened != 3) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(Path("gone"), ignored);
+  });
+  WalkRoot();
+  EXPECT_EQ(host.notices, Events{});
+  EXPECT_EQ(host.Shown(), (Events{"a.htm", "folder.htm/y.txt", "folder.htm", "gone"}));
 }
 
 TEST_F(Walk, AFailureWhileTreatingOneEntryEndsOnlyThatEntry) {

@@ -18,6 +18,15 @@
 
 namespace pagescour::testing {
 
+// How the program is started, beyond its arguments and HOME.
+struct CliSetting {
+  // "NAME=value", set in its environment.
+  std::vector<std::string> environment = {};
+  // Runs it as this user and group when not 0 (root runs it as nobody to be refused).
+  uid_t user = 0;
+  std::string workingFolder = {};
+};
+
 struct CliResult {
   int status = -1;  // the exit status; 128 + the signal for a program killed by one
   std::string out;
@@ -28,7 +37,8 @@ struct CliResult {
 // outputFolder receives the program's stdout and stderr as files. HOME is set to home.
 inline CliResult RunCli(const std::vector<std::string>& arguments, const std::string& home,
                         const std::string& outputFolder,
-                        std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
+                        std::optional<std::chrono::microseconds> killAfter = std::nullopt,
+                        const CliSetting& setting = {}) {
   std::vector<std::string> all{PAGESCOUR_CLI};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -38,11 +48,19 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
   const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const std::string homeVariable = "HOME=" + home;
+  std::vector<std::string> variables = setting.environment;
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     ::putenv(const_cast<char*>(homeVariable.c_str()));
+    for (std::string& variable : variables) ::putenv(variable.data());
+    if (!setting.workingFolder.empty() && ::chdir(setting.workingFolder.c_str()) != 0) {
+      ::_exit(126);
+    }
+    if (setting.user != 0 && (::setgid(setting.user) != 0 || ::setuid(setting.user) != 0)) {
+      ::_exit(126);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

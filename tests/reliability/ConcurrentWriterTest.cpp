@@ -138,6 +138,8 @@ TEST_F(ConcurrentWriter, AWriterThatHasThePageOpenIsNeverOverwritten) {
   const int held = ::open(page.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(held, 0);
   EXPECT_FALSE(CleanFile(host, page));
+  EXPECT_EQ(host.events, std::vector<std::string>{"PageBusy 0"});
+  host.events.clear();
   ASSERT_EQ(::write(held, "<!--h-->", 8), 8);
   ::close(held);
   EXPECT_EQ(ReadFile(page), Infected + "<!--h-->");

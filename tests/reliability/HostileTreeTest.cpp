@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -234,6 +235,9 @@ TEST_F(HostileTree, FoldersTheScannerMayNotReadOrEnterAreLeftAlone) {
     for (const std::string& event : host.events) {
       if (event.starts_with("result")) report += event + "|";
     }
+    std::vector<std::string> notices = host.notices;
+    std::sort(notices.begin(), notices.end());
+    for (const std::string& notice : notices) report += notice + "|";
     ::_exit(::write(channel[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1);
   }
   ::close(channel[1]);
@@ -244,8 +248,12 @@ TEST_F(HostileTree, FoldersTheScannerMayNotReadOrEnterAreLeftAlone) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop privileges";
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   // The unreadable folder is examined as an entry only; the one that cannot be entered is
-  // listed, but none of its pages can be opened.
-  EXPECT_EQ(report, "noexec|noexec/c.htm|noread|ok|ok/a.htm|result ok/a.htm cleaned 1 1 0|");
+  // listed, but none of its pages can be opened. Both are told, with the system's reason.
+  EXPECT_EQ(report,
+            "noexec|noexec/c.htm|noread|ok|ok/a.htm|result ok/a.htm cleaned 1 1 0|"
+            "PageNotRead noexec/c.htm " +
+                std::to_string(EACCES) + "|SubfolderNotEntered noread " + std::to_string(EACCES) +
+                "|");
   EXPECT_EQ(ReadFile(Path("ok/a.htm")), Cleaned);
   ::chmod(Path("noexec").c_str(), 0755);
   EXPECT_EQ(ReadFile(Path("noread/b.htm")), Infected);

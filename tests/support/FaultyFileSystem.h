@@ -49,10 +49,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
 
-  // Fails the count-th call (from 1) of operation; later calls pass.
-  void FailCall(Operation operation, int count) {
+  // Fails the count-th call (from 1) of operation; later calls pass. The failed call leaves
+  // error as the system's reason (0: none).
+  void FailCall(Operation operation, int count, fs::ErrorNumber error = 0) {
     failing_ = operation;
     failingCount_ = count;
+    failingError_ = error;
   }
   // Runs action before every call of operation.
   void Before(Operation operation, std::function<void()> action) {
@@ -73,7 +75,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
     if (++allCalls_ == beforeCallCount_ && beforeCall_) std::exchange(beforeCall_, nullptr)();
     if (auto hook = hooks_.find(operation); hook != hooks_.end()) hook->second();
     const int count = ++calls_[operation];
-    return failing_ == operation && failingCount_ == count;
+    if (failing_ != operation || failingCount_ != count) return false;
+    fs::SetSystemError(failingError_);
+    return true;
   }
 
   // Forgets the calls so far: the next call of each operation is its first.
@@ -135,6 +139,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::map<Operation, std::function<void()>> hooks_;
   std::optional<Operation> failing_;
   int failingCount_ = 0;
+  fs::ErrorNumber failingError_ = 0;
   int allCalls_ = 0;
   int beforeCallCount_ = 0;
   std::function<void()> beforeCall_;

@@ -56,6 +56,7 @@ class ForwardingFolder final : public fs::Folder {
   ForwardingFolder(ForwardingFileSystem& owner, std::unique_ptr<fs::Folder> inner)
       : owner_(owner), inner_(std::move(inner)) {}
   const std::string& Path() const override { return inner_->Path(); }
+  std::optional<fs::FileInfo> Info() override;
   std::unique_ptr<fs::DirectoryEnumeration> List() override;
   std::unique_ptr<fs::Folder> OpenFolder(const std::string& name) override;
   std::optional<fs::FileInfo> Query(const std::string& name) override;
@@ -93,6 +94,7 @@ class ForwardingFileSystem : public fs::FileSystem {
   std::string backupRoot;
 
   // The calls on this file system's folders, each with the inner folder.
+  virtual std::optional<fs::FileInfo> InfoIn(fs::Folder& folder) { return folder.Info(); }
   virtual std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) {
     return folder.List();
   }
@@ -136,6 +138,7 @@ class ForwardingFileSystem : public fs::FileSystem {
   fs::FileSystem& inner_;
 };
 
+inline std::optional<fs::FileInfo> ForwardingFolder::Info() { return owner_.InfoIn(*inner_); }
 inline std::unique_ptr<fs::DirectoryEnumeration> ForwardingFolder::List() {
   return owner_.ListIn(*inner_);
 }

@@ -32,8 +32,9 @@ class ListingFileSystem : public FaultyFileSystem {
   std::map<std::string, fs::AttributeWord> extraBits;
   // Folders (without a final separator) that cannot be opened.
   std::set<std::string> unreadable;
-  // Folders whose listing fails after this many entries.
+  // Folders whose listing fails after this many entries, with failAfterError as the reason.
   std::map<std::string, int> failAfter;
+  fs::ErrorNumber failAfterError = 0;
   // Folders that lie on another device than the system says.
   std::map<std::string, std::uint64_t> devices;
   std::optional<std::vector<fs::Drive>> drives;
@@ -80,6 +81,7 @@ class ShapedListing : public fs::DirectoryEnumeration {
         return entry.name != "." && entry.name != ".." && left-- == 0;
       });
       entries_.erase(end, entries_.end());
+      failure_ = owner.failAfterError;
     }
     owner_.mostOpenListings = std::max(owner_.mostOpenListings, ++owner_.openListings);
   }
@@ -91,10 +93,12 @@ class ShapedListing : public fs::DirectoryEnumeration {
     return true;
   }
   std::uint64_t Device() const override { return device_; }
+  fs::ErrorNumber Failure() const override { return next_ == entries_.size() ? failure_ : 0; }
 
  private:
   ListingFileSystem& owner_;
   std::uint64_t device_;
+  fs::ErrorNumber failure_ = 0;
   std::vector<fs::DirectoryEntry> entries_;
   std::size_t next_ = 0;
 };

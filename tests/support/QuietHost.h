@@ -1,12 +1,14 @@
 #pragma once
 
 // A host for tests that treat files directly: it shows nothing, answers the backup question
-// as told and counts how often it was asked.
+// as told, counts how often it was asked and writes down the events it is told.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/state/ScanHost.h"
+#include "tests/support/EventNames.h"
 
 namespace pagescour::testing {
 
@@ -19,8 +21,15 @@ class QuietHost : public ScanHost {
     ++backupQuestions;
     return backup_;
   }
+  // "RepairFailed 28": the events told, with their error numbers (paths aside).
+  void ReportScanEvent(ScanEvent event, const std::string& path, fs::ErrorNumber error) override {
+    events.push_back(std::string(NameOf(event)) + " " + std::to_string(error));
+    eventPaths.push_back(path);
+  }
 
   int backupQuestions = 0;
+  std::vector<std::string> events;
+  std::vector<std::string> eventPaths;
 
  private:
   bool backup_;

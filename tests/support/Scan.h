@@ -20,13 +20,15 @@ namespace pagescour::testing {
 
 class PathScan {
  public:
-  PathScan(ScanHost& host, const std::string& code, std::size_t pieceSize = DefaultReadPieceSize)
+  PathScan(ScanHost& host, const std::string& code, std::size_t pieceSize = DefaultReadPieceSize,
+           WalkedFolders* walkedFolders = nullptr)
       : matcher_(code), context_{matcher_,
                                  fs::CurrentFileSystem(),
                                  TheScanState().ScanActive,
                                  TheScanState(),
                                  host,
-                                 pieceSize} {}
+                                 pieceSize,
+                                 walkedFolders} {}
   const ScanContext& Context() const { return context_; }
   Scratch& ThreadScratch() { return scratch_; }
 
@@ -84,9 +86,11 @@ inline void BackupFile(const std::string& path) {
   if (folder) pagescour::BackupFile(scan.Context().fileSystem, scan.ThreadScratch(), *folder, name);
 }
 
+// walkedFolders: the run this walk is part of, as the command-line scanner's folder walks are.
 inline void ScanFolder(ScanHost& host, const std::string& folder,
-                       StayOnFileSystem stay = StayOnFileSystem::No) {
-  PathScan scan(host, TheScanState().CodeToRemove);
+                       StayOnFileSystem stay = StayOnFileSystem::No,
+                       WalkedFolders* walkedFolders = nullptr) {
+  PathScan scan(host, TheScanState().CodeToRemove, DefaultReadPieceSize, walkedFolders);
   pagescour::ScanFolder(scan.Context(), folder, stay);
 }
 

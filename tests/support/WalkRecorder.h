@@ -1,7 +1,7 @@
 #pragma once
 
-// A host that writes down what a walk shows and reports, with paths relative to a root, and
-// asks for a stop when it is shown a chosen path.
+// A host that writes down what a walk shows, reports and tells, with paths relative to a root,
+// and asks for a stop when it is shown a chosen path.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "engine/state/ScanHost.h"
 #include "engine/state/ScanState.h"
+#include "tests/support/EventNames.h"
 
 namespace pagescour::testing {
 
@@ -22,6 +23,8 @@ class WalkRecorder : public ScanHost {
   // "show a/b.htm" or "result a/b.htm cleaned 1 1 0", in the order the walk made them; "/"
   // stands for the system's separator.
   std::vector<std::string> events;
+  // "PageNotRead a/b.htm 13": each event the walk told, with its error number; "." is the root.
+  std::vector<std::string> notices;
   std::string stopAt;        // clears ScanActive when this path is shown
   std::string failReportOf;  // ReportResult throws for this path
   std::string failShowOf;    // ShowScanning throws for this path
@@ -44,6 +47,10 @@ class WalkRecorder : public ScanHost {
   }
   bool BackupWanted() override { return backup; }
   bool RepairWanted() override { return repair; }
+  void ReportScanEvent(ScanEvent event, const std::string& path, fs::ErrorNumber error) override {
+    notices.push_back(std::string(NameOf(event)) + " " + Relative(path) + " " +
+                      std::to_string(error));
+  }
 
   // The shown paths alone.
   std::vector<std::string> Shown() const {
@@ -56,6 +63,7 @@ class WalkRecorder : public ScanHost {
 
  private:
   std::string Relative(const std::string& path) const {
+    if (path + root_.back() == root_) return ".";
     std::string relative = path.starts_with(root_) ? path.substr(root_.size()) : path;
     std::replace(relative.begin(), relative.end(), root_.back(), '/');
     return relative;

@@ -28,6 +28,8 @@ void StopOnInterrupt(std::atomic<bool>& scanActive) {
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal (an ssh session that ends) stops the scan the same way.
+  sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 

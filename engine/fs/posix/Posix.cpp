@@ -59,6 +59,7 @@ FileInfo InfoFromStat(const struct stat& status, std::string_view name) {
   info.mode = status.st_mode & 07777;
   info.owner = status.st_uid;
   info.group = status.st_gid;
+  info.links = static_cast<std::uint32_t>(status.st_nlink);
   return info;
 }
 
@@ -68,14 +69,20 @@ class PosixDirectory final : public DirectoryEnumeration {
   ~PosixDirectory() override { ::closedir(directory_); }
 
   bool Next(DirectoryEntry& entry) override {
+    // readdir leaves errno alone at the end of the listing and sets it on a failure.
+    errno = 0;
     const struct dirent* found = ::readdir(directory_);
-    if (found == nullptr) return false;
+    if (found == nullptr) {
+      failure_ = static_cast<ErrorNumber>(errno);
+      return false;
+    }
     entry.name = found->d_name;
     entry.attributes = AttributesFromType(found->d_type, entry.name);
     return true;
   }
 
   std::uint64_t Device() const override { return device_; }
+  ErrorNumber Failure() const override { return failure_; }
 
  private:
   // The listing's type saves a stat per file; only file systems that do not fill it in
@@ -112,6 +119,7 @@ class PosixDirectory final : public DirectoryEnumeration {
 
   DIR* directory_;
   std::uint64_t device_;
+  ErrorNumber failure_ = 0;
 };
 
 class PosixReadableFile final : public ReadableFile {
@@ -244,6 +252,12 @@ class PosixFolder final : public Folder {
   PosixFolder(Descriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
   const std::string& Path() const override { return path_; }
+
+  std::optional<FileInfo> Info() override {
+    struct stat status {};
+    if (::fstat(fd_.Get(), &status) != 0) return std::nullopt;
+    return InfoFromStat(status, NameOf(path_.substr(0, path_.size() - 1)));
+  }
 
   std::unique_ptr<DirectoryEnumeration> List() override {
     // A descriptor of the listing's own, which the listing closes. A copy, not the folder

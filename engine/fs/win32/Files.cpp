@@ -127,6 +127,7 @@ FileInfo InfoFromHandleInformation(const BY_HANDLE_FILE_INFORMATION& information
   info.identity.size =
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   info.identity.modifiedNanoseconds = NanosecondsFromFileTime(information.ftLastWriteTime);
+  info.links = information.nNumberOfLinks;
   return info;
 }
 

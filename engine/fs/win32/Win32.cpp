@@ -25,6 +25,8 @@ class Win32Directory final : public DirectoryEnumeration {
     if (!pendingTaken_) {
       pendingTaken_ = true;
     } else if (!::FindNextFileA(search_.Get(), &pending_)) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_NO_MORE_FILES) failure_ = error;
       return false;
     }
     entry.name = pending_.cFileName;
@@ -33,12 +35,14 @@ class Win32Directory final : public DirectoryEnumeration {
   }
 
   std::uint64_t Device() const override { return device_; }
+  ErrorNumber Failure() const override { return failure_; }
 
  private:
   FindHandle search_;
   WIN32_FIND_DATAA pending_;  // FindFirstFileA hands over the first entry with the handle
   bool pendingTaken_ = false;
   std::uint64_t device_;
+  ErrorNumber failure_ = 0;
 };
 
 // Serial of the volume the path's drive (or share) holds. The drive named in the path, not
@@ -141,6 +145,12 @@ class Win32Folder final : public Folder {
   }
 
   const std::string& Path() const override { return path_; }
+
+  std::optional<FileInfo> Info() override {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle_.Get(), &information)) return std::nullopt;
+    return win32::InfoFromHandleInformation(information);
+  }
 
   std::unique_ptr<DirectoryEnumeration> List() override { return ListFolder(path_); }
 

@@ -1,0 +1,79 @@
+#include "app/cli/Notices.h"
+
+#include "app/cli/Records.h"
+#include "app/cli/System.h"
+#include "engine/state/ResultTexts.h"
+
+namespace pagescour::cli {
+namespace {
+
+// What happened, in the words a notice begins with.
+const char* WhatText(ScanEvent event) {
+  switch (event) {
+    case ScanEvent::FolderNotListed:
+      return "无法读取文件夹";
+    case ScanEvent::SubfolderNotEntered:
+      return "无法进入子文件夹";
+    case ScanEvent::ListingCut:
+      return "文件夹未能读完";
+    case ScanEvent::PseudoFileSystem:
+      return "未扫描文件夹";
+    case ScanEvent::PageNotRead:
+      return "无法读取网页（可能仍被感染）";
+    case ScanEvent::BackupFailed:
+      return "无法备份（照常清除）";
+    case ScanEvent::RepairFailed:
+    case ScanEvent::PageBusy:
+    case ScanEvent::PageChanged:
+      return texts::NotCleaned;
+    case ScanEvent::OtherLinksInfected:
+      return "只清除了这一个名字";
+  }
+  return "";
+}
+
+// The reason of an event that no system call gives; null for those it does.
+const char* OwnReason(ScanEvent event) {
+  switch (event) {
+    case ScanEvent::PseudoFileSystem:
+      return "这是内核生成的伪文件系统（proc、sysfs 等），其中没有网页文件";
+    case ScanEvent::PageBusy:
+      return "网页正被其他程序打开写入";
+    case ScanEvent::PageChanged:
+      return "网页在清除期间被其他程序改动";
+    case ScanEvent::OtherLinksInfected:
+      return "网页还有其他硬链接，它们仍指向未清除的内容";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string NoticeText(ScanEvent event, std::string_view path, fs::ErrorNumber error) {
+  std::string reason;
+  if (const char* own = OwnReason(event)) {
+    reason = own;
+  } else if (error != 0) {
+    reason = fs::DescribeSystemError(error);
+    if (reason.empty()) reason = "系统错误 " + std::to_string(error);
+  } else {
+    reason = "原因不明";
+  }
+  return std::string(WhatText(event)) + "：" + EscapedPath(path, PathBackslash()) + "：" + reason;
+}
+
+bool LeavesScanIncomplete(ScanEvent event) {
+  switch (event) {
+    case ScanEvent::FolderNotListed:
+    case ScanEvent::SubfolderNotEntered:
+    case ScanEvent::ListingCut:
+    case ScanEvent::PseudoFileSystem:
+    case ScanEvent::PageNotRead:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace pagescour::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+// The names tests write scan events down by.
+
+#include "engine/state/ScanHost.h"
+
+namespace pagescour::testing {
+
+inline const char* NameOf(ScanEvent event) {
+  switch (event) {
+    case ScanEvent::FolderNotListed:
+      return "FolderNotListed";
+    case ScanEvent::SubfolderNotEntered:
+      return "SubfolderNotEntered";
+    case ScanEvent::ListingCut:
+      return "ListingCut";
+    case ScanEvent::PseudoFileSystem:
+      return "PseudoFileSystem";
+    case ScanEvent::PageNotRead:
+      return "PageNotRead";
+    case ScanEvent::BackupFailed:
+      return "BackupFailed";
+    case ScanEvent::RepairFailed:
+      return "RepairFailed";
+    case ScanEvent::PageBusy:
+      return "PageBusy";
+    case ScanEvent::PageChanged:
+      return "PageChanged";
+    case ScanEvent::OtherLinksInfected:
+      return "OtherLinksInfected";
+  }
+  return "?";
+}
+
+}  // namespace pagescour::testing
