@@ -28,10 +28,11 @@ class TemporaryFile {
   const std::string& Name() const { return name_; }
   fs::WritableFile& File() { return *file_; }
 
-  // Flushes and closes the file, then moves it over target, which keeps the attributes of
-  // the original that reader has open; refused when target is no longer that file as it was
-  // read, or someone opened it for writing meanwhile, so another writer's content is never
-  // replaced. The reader may be closed on the way, where the system replaces no open file.
+  // Flushes the file, gives one without a name its name, closes it, then moves it over
+  // target, which keeps the attributes of the original that reader has open; refused when
+  // target is no longer that file as it was read, or someone opened it for writing meanwhile,
+  // so another writer's content is never replaced. The reader may be closed on the way, where
+  // the system replaces no open file.
   bool CommitOver(const std::string& target, fs::ReadableFile& reader);
   // Flushes, closes and moves the file to a name where nothing exists yet; a file without a
   // name takes that one as its first.

@@ -122,7 +122,7 @@ std::uint16_t Little16(const std::string& bytes, std::size_t at) {
 mode_t ModeWithoutAcl(mode_t mode, const std::string& acl) {
   constexpr std::size_t Header = 4, Entry = 8;
   if (acl.size() < Header || (acl.size() - Header) % Entry != 0 ||
-      (Little16(acl, 0) | Little16(acl, 2) << 16) != AclVersion) {
+      (Little16(acl, 0) | std::uint32_t{Little16(acl, 2)} << 16) != AclVersion) {
     return mode & ~mode_t{077};
   }
   mode_t group = 07, mask = 07;
