@@ -317,7 +317,11 @@ class PosixFolder final : public Folder {
 
   // O_TMPFILE: systems or file systems without it refuse it (EOPNOTSUPP, EISDIR on kernels that
   // predate it, EINVAL), as does a folder that takes no new files; the caller names its files.
+  // So does a process that could not name the file afterwards: one without /proc, where only
+  // the capability to read any folder links a descriptor.
   std::unique_ptr<WritableFile> CreateUnnamed() override {
+    static const bool nameable = ::access("/proc/self/fd", F_OK) == 0;
+    if (!nameable) return nullptr;
     Descriptor fd(::openat(fd_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!fd.Valid()) return nullptr;
     Descriptor folder(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
