@@ -16,6 +16,28 @@ std::string TemporaryName(const std::string& stem, const std::string& extension,
   return stem + "." + std::to_string(attempt) + extension;
 }
 
+// Gives taken the first name of the rule that take accepts. Only a taken name is worth another
+// try; any other refusal would repeat.
+template <typename Take>
+bool TakeFirstFreeName(fs::Folder& folder, const std::string& stem, const std::string& extension,
+                       std::string& taken, Take take) {
+  for (int attempt = 0; attempt < MaximumTemporaryNames; ++attempt) {
+    std::string name = TemporaryName(stem, extension, attempt);
+    if (take(name)) {
+      taken = std::move(name);
+      return true;
+    }
+    // Only a taken name is worth another try; any other refusal would repeat, and its reason
+    // is the taking's, not the query's.
+    const fs::ErrorNumber error = fs::LastSystemError();
+    if (!folder.Query(name)) {
+      fs::SetSystemError(error);
+      return false;
+    }
+  }
+  return false;
+}
+
 // Reads count bytes from the file's current position and writes them to "to", or drops
 // them when there is no "to".
 bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count, Scratch& scratch,
@@ -119,35 +141,44 @@ bool RepairPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder
 
 std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder, const std::string& stem,
                                                        const std::string& extension) {
-  for (int attempt = 0; attempt < MaximumTemporaryNames; ++attempt) {
-    std::string name = TemporaryName(stem, extension, attempt);
-    if (std::unique_ptr<fs::WritableFile> file = folder.CreateNew(name)) {
-      return std::unique_ptr<TemporaryFile>(
-          new TemporaryFile(folder, std::move(name), std::move(file)));
-    }
-    // Only a taken name is worth another try; any other refusal would repeat, and its reason
-    // is the creation's, not the query's.
-    const fs::ErrorNumber error = fs::LastSystemError();
-    if (!folder.Query(name)) {
-      fs::SetSystemError(error);
-      return nullptr;
-    }
+  std::unique_ptr<fs::WritableFile> file = folder.CreateUnnamed();
+  std::string name;
+  if (!file && !TakeFirstFreeName(folder, stem, extension, name, [&](const std::string& free) {
+        file = folder.CreateNew(free);
+        return file != nullptr;
+      })) {
+    return nullptr;
   }
-  return nullptr;
+  return std::unique_ptr<TemporaryFile>(
+      new TemporaryFile(folder, std::move(name), std::move(file), stem, extension));
 }
 
 TemporaryFile::TemporaryFile(fs::Folder& folder, std::string name,
-                             std::unique_ptr<fs::WritableFile> file)
-    : folder_(folder), name_(std::move(name)), file_(std::move(file)) {}
+                             std::unique_ptr<fs::WritableFile> file, std::string stem,
+                             std::string extension)
+    : folder_(folder),
+      name_(std::move(name)),
+      file_(std::move(file)),
+      stem_(std::move(stem)),
+      extension_(std::move(extension)) {}
 
 TemporaryFile::~TemporaryFile() {
   if (!settled_) Discard();
 }
 
+// A file without a name takes one between the flush and the close, when its content is final
+// and the move that needs a name comes next.
 bool TemporaryFile::FlushAndClose() {
   const bool flushed = file_->Flush();
+  const bool named = flushed && (!name_.empty() || TakeName());
   const bool closed = file_->Close();
-  return flushed && closed;
+  return flushed && named && closed;
+}
+
+bool TemporaryFile::TakeName() {
+  return TakeFirstFreeName(folder_, stem_, extension_, name_, [this](const std::string& free) {
+    return file_->GiveName(free, fs::NameLife::Passing);
+  });
 }
 
 bool TemporaryFile::IsUnchangedOriginal(const std::string& name, const fs::ReadableFile& reader) {
@@ -185,7 +216,17 @@ bool TemporaryFile::SettleExchange(const std::string& target, const fs::Readable
 
 // A backup that exists is complete: a folder that cannot be flushed afterwards changes nothing.
 bool TemporaryFile::CommitAs(const std::string& finalName) {
-  if (settled_ || !FlushAndClose()) return false;
+  if (settled_) return false;
+  if (name_.empty()) {
+    // Its first name is its final one: nothing is moved, and a name taken meanwhile refuses it.
+    if (!file_->Flush() || !file_->GiveName(finalName, fs::NameLife::Kept)) return false;
+    name_ = finalName;
+    settled_ = true;
+    file_->Close();  // flushed already: the named content is whole
+    folder_.Flush();
+    return true;
+  }
+  if (!FlushAndClose()) return false;
   if (!folder_.MoveNoReplace(name_, finalName)) return false;
   settled_ = true;
   folder_.Flush();
@@ -195,7 +236,8 @@ bool TemporaryFile::CommitAs(const std::string& finalName) {
 bool TemporaryFile::Discard() {
   if (settled_) return true;
   file_->Close();
-  settled_ = folder_.RemoveFile(name_);
+  // A file that never had a name is gone with its closing.
+  settled_ = name_.empty() || folder_.RemoveFile(name_);
   return settled_;
 }
 
@@ -236,7 +278,7 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
     fs::ClearSystemError();
     if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(test.offset), code.size(),
                      scratch, context.pieceSize) ||
-        !temp->File().KeepAttributesOf(file->Info(), fs::Ownership::Keep)) {
+        !temp->File().KeepAttributesOf(*file, fs::Ownership::Keep)) {
       Note(problem);
       return nullptr;  // the temporary file removes itself
     }
@@ -275,7 +317,7 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
     const fs::FileInfo& original = file->Info();
     fs::ClearSystemError();
     if (!CopyBytes(*file, &temp->File(), original.identity.size, scratch, DefaultReadPieceSize) ||
-        !temp->File().KeepAttributesOf(original, fs::Ownership::Mine) ||
+        !temp->File().KeepAttributesOf(*file, fs::Ownership::Mine) ||
         !temp->File().SetModifiedTime(original.identity.modifiedNanoseconds) ||
         !temp->CommitAs(backupName)) {
       Failed(error);

@@ -133,6 +133,7 @@ class Walker {
   fs::Folder* CurrentFolder();
   void Examine(fs::Folder* folder, const std::string& name, const std::string& path,
                AttributeWord attributes);
+  void PassUnreachable(const DirectoryEntry& entry, const std::string& folderPath);
   void Treat(fs::Folder& folder, const std::string& name, const std::string& path);
 
   const ScanContext& context_;
@@ -155,6 +156,7 @@ void Walker::Step() {
     return EndLevel();
   }
   if (IsDotOrDotDot(entry.name)) return;
+  if (entry.nameLost) return PassUnreachable(entry, level.Dir());
   fs::Folder* folder = CurrentFolder();
   if (entry.attributes & fs::attribute::Directory) {
     if (folder == nullptr || !EnterSubfolder(*folder, entry.name, entry.attributes)) {
@@ -287,6 +289,21 @@ void Walker::EndLevel() {
   levels_.pop_back();
   if (levels_.empty()) return;
   Examine(CurrentFolder(), name, path.substr(0, path.size() - 1), attributes);
+}
+
+// An entry whose name came back spelled wrongly, with no other name to reach it by: a folder
+// or a page left unscanned is told, as any other part of the tree that could not be read.
+void Walker::PassUnreachable(const DirectoryEntry& entry, const std::string& folderPath) {
+  const bool isFolder = (entry.attributes & fs::attribute::Directory) != 0;
+  if (!isFolder && !context_.active) return EndLevel();
+  // Links and the other entries the walk passes over are not missed.
+  if ((entry.attributes & fs::attribute::ReparsePoint) ||
+      (!isFolder && (entry.attributes & ~EntryAttributeMask))) {
+    return;
+  }
+  if (isFolder || IsWebPageFile(context_.fileSystem.Rules(), entry.name)) {
+    Tell(context_.host, ScanEvent::NameUnreachable, folderPath + entry.name);
+  }
 }
 
 void Walker::Examine(fs::Folder* folder, const std::string& name, const std::string& path,

@@ -36,6 +36,7 @@ class MemoryFile final : public pagescour::fs::ReadableFile {
   // Nobody else writes a buffer in memory.
   bool WatchForWriters() override { return true; }
   bool WriterCameIn() const override { return false; }
+  bool ReadExtendedAttributes(pagescour::fs::ExtendedAttributes&) override { return true; }
 
  private:
   std::string content_;

@@ -1,7 +1,5 @@
 #include "app/cli/ConsoleOutput.h"
 
-#include <cstdio>
-
 #include "app/cli/Notices.h"
 #include "app/cli/System.h"
 #include "engine/state/ResultTexts.h"
@@ -24,20 +22,19 @@ void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
   const std::size_t used = Columns(line);
   // Escaped: a name holding a newline or an escape sequence must not move the cursor.
   if (used < columns) line += Tail(EscapedPath(path, PathBackslash()), columns - used);
-  std::fprintf(stderr, "\r\033[K%s", line.c_str());
-  std::fflush(stderr);
+  WriteText(Stream::Err, ClearLine() + line);
   progressShown_ = true;
 }
 
 void ConsoleOutput::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
   if (records_.CountsOnStdout()) return WriteOut(texts::Counts(infected, cleaned, failed) + "\n");
   ClearProgress();
-  std::fprintf(stderr, "%s\n", texts::Counts(infected, cleaned, failed).c_str());
+  WriteText(Stream::Err, texts::Counts(infected, cleaned, failed) + "\n");
 }
 
 void ConsoleOutput::Message(std::string_view text) {
   ClearProgress();
-  std::fprintf(stderr, "pagescour-cli: %.*s\n", static_cast<int>(text.size()), text.data());
+  WriteText(Stream::Err, "pagescour-cli: " + std::string(text) + "\n");
 }
 
 void ConsoleOutput::Notice(ScanEvent event, const std::string& path, fs::ErrorNumber error) {
@@ -47,8 +44,7 @@ void ConsoleOutput::Notice(ScanEvent event, const std::string& path, fs::ErrorNu
 
 void ConsoleOutput::ClearProgress() {
   if (!progressShown_) return;
-  std::fputs("\r\033[K", stderr);
-  std::fflush(stderr);
+  WriteText(Stream::Err, ClearLine());
   progressShown_ = false;
 }
 
@@ -56,7 +52,7 @@ void ConsoleOutput::WriteOut(const std::string& line) {
   ClearProgress();
   if (failed_) return;
   // Each line goes out at once: whoever reads the pipe sees results as they come.
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+  if (!WriteText(Stream::Out, line)) {
     failed_ = true;
     scanActive_ = false;
   }

@@ -92,16 +92,16 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const auto parsed = ParseCommandLine(argc, argv);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "pagescour-cli: %s\n用 --help 查看用法。\n", error->message.c_str());
+    WriteText(Stream::Err, "pagescour-cli: " + error->message + "\n用 --help 查看用法。\n");
     return 2;
   }
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
-    std::fputs(UsageText().c_str(), stdout);
+    WriteText(Stream::Out, UsageText());
     return 0;
   }
   if (options.version) {
-    std::puts(pagescour::app::VersionLine);
+    WriteText(Stream::Out, std::string(pagescour::app::VersionLine) + "\n");
     return 0;
   }
   return Scan(options);

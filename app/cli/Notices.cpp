@@ -28,6 +28,8 @@ const char* WhatText(ScanEvent event) {
       return texts::NotCleaned;
     case ScanEvent::OtherLinksInfected:
       return "只清除了这一个名字";
+    case ScanEvent::NameUnreachable:
+      return "无法打开（名称超出本机代码页）";
   }
   return "";
 }
@@ -43,6 +45,8 @@ const char* OwnReason(ScanEvent event) {
       return "网页在清除期间被其他程序改动";
     case ScanEvent::OtherLinksInfected:
       return "网页还有其他硬链接，它们仍指向未清除的内容";
+    case ScanEvent::NameUnreachable:
+      return "名称含本机代码页没有的字符，且没有短名称可用";
     default:
       return nullptr;
   }
@@ -70,6 +74,7 @@ bool LeavesScanIncomplete(ScanEvent event) {
     case ScanEvent::ListingCut:
     case ScanEvent::PseudoFileSystem:
     case ScanEvent::PageNotRead:
+    case ScanEvent::NameUnreachable:
       return true;
     default:
       return false;

@@ -20,8 +20,24 @@ FolderKind KindOf(const std::string& path);
 // The folder relative paths start from.
 std::string WorkingFolder();
 
+enum class Stream { Out, Err };
+
+// Writes text, in the console's encoding, to stdout or stderr and flushes it: through the
+// console's own call where the stream is a Windows console, which would show the bytes in
+// another code page, byte for byte everywhere else. False when not all of it went out.
+bool WriteText(Stream stream, std::string_view text);
+
 // Whether stderr is a terminal that can show a progress line rewritten in place.
 bool ProgressTerminal();
+// What rewinds that terminal's progress line and clears it.
+std::string ClearLine();
+// The same for a terminal that takes escape sequences (\r and "erase to the end of the line"),
+// or one that does not: spaces over all but the last column (which would wrap), between two
+// carriage returns.
+inline std::string ClearLine(bool escapes, std::size_t columns) {
+  if (escapes) return "\r\033[K";
+  return "\r" + std::string(columns > 1 ? columns - 1 : 0, ' ') + "\r";
+}
 // Columns of that terminal, 80 when it does not say.
 std::size_t TerminalColumns();
 

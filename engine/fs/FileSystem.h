@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fs/PathRules.h"
@@ -55,6 +56,10 @@ struct DirectoryEntry {
   // From the listing alone where the system allows. On POSIX the read-only bit is not
   // known without a stat and is left clear; Query gives the full word.
   AttributeWord attributes = 0;
+  // Windows: the entry's name cannot be spelled in the ANSI code page and it has no short
+  // (8.3) name to stand in for it, so name holds the lossy spelling ("??.htm") that reaches
+  // nothing. Never set on POSIX, whose names are bytes.
+  bool nameLost = false;
 };
 
 // Same identity, size and modification time means no one wrote the file in between.
@@ -77,6 +82,14 @@ struct FileInfo {
   bool IsRegularFile() const {
     return (attributes & (attribute::Directory | attribute::Device | attribute::ReparsePoint)) == 0;
   }
+};
+
+// What a file carries beside its content, mode and owner: its extended attributes (the POSIX
+// ACL, "system.posix_acl_access", an SELinux label and the user's own among them) with their
+// raw values, and the inode flags chattr shows. Windows has none of these.
+struct ExtendedAttributes {
+  std::vector<std::pair<std::string, std::string>> values;  // name and raw value, as listed
+  std::optional<std::uint32_t> inodeFlags;  // none where the file system keeps no flags
 };
 
 // An open folder listing. Owns its OS handle.
@@ -113,11 +126,21 @@ class ReadableFile {
   virtual bool WatchForWriters() = 0;
   // Whether someone opened the file for writing since WatchForWriters.
   virtual bool WriterCameIn() const = 0;
+  // What the file carries besides its mode and owner; false when that cannot be read. Empty
+  // where the file system keeps none.
+  virtual bool ReadExtendedAttributes(ExtendedAttributes& attributes) = 0;
 };
 
-// Whose the kept attributes are: a repaired file keeps its owner and group, a backup copy
-// belongs to whoever makes it.
+// Whose the kept attributes are. Keep: a repaired file keeps its owner and group, and every
+// extended attribute, or the copy fails. Mine: a backup copy belongs to whoever makes it and
+// keeps what its owner may give it; what only means something for the original's owner (the
+// set-user-id and set-group-id bits, file capabilities) goes when the owner or group differs,
+// and it never gets more access than the original grants.
 enum class Ownership { Keep, Mine };
+
+// How long a name given to an unnamed file is meant to last. Passing: the repair takes it
+// away again at once, so it is refused where the folder would keep it (append-only).
+enum class NameLife { Kept, Passing };
 
 // A file this process created and writes alone. Owns its OS handle; the destructor only
 // closes it.
@@ -128,10 +151,16 @@ class WritableFile {
   virtual bool Write(const char* data, std::size_t size) = 0;
   // Makes the content durable.
   virtual bool Flush() = 0;
-  // Gives the file the original's kept attributes (POSIX: mode, and owner and group when
-  // kept). On Windows the attribute word is carried over by ReplaceFile and MoveNoReplace.
-  virtual bool KeepAttributesOf(const FileInfo& original, Ownership ownership) = 0;
+  // Gives the file the kept attributes of original, which is open (POSIX: owner and group when
+  // kept, mode, extended attributes after the mode, since the ACL sets the group bits, and the
+  // inode flags a copy may carry where the system lets it). On Windows the attribute word is
+  // set when the file is closed.
+  virtual bool KeepAttributesOf(ReadableFile& original, Ownership ownership) = 0;
   virtual bool SetModifiedTime(std::int64_t nanoseconds) = 0;
+  // Gives a file made by Folder::CreateUnnamed its first name, in that folder; false when the
+  // name is taken, the file has a name already, or the system refuses.
+  virtual bool GiveName(const std::string& name, NameLife life) = 0;
+  // Closes the file; one that was never given a name is gone with it.
   virtual bool Close() = 0;
 };
 
@@ -159,6 +188,9 @@ class Folder {
   virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) = 0;
   // Creates a new file; fails when anything of that name exists.
   virtual std::unique_ptr<WritableFile> CreateNew(const std::string& name) = 0;
+  // Creates a file without a name in the folder, which leaves nothing behind should the
+  // process end before WritableFile::GiveName; null where the system or the folder cannot.
+  virtual std::unique_ptr<WritableFile> CreateUnnamed() = 0;
   // Moves the temporary file over the target, which keeps the attributes it has. original is
   // the target open for reading: a backend that cannot replace an open file closes it first,
   // one that can keeps it open, and so its watch for writers, until the move is done.

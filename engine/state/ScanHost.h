@@ -21,6 +21,7 @@ enum class ScanEvent {
   PageBusy,             // someone holds the page open for writing: left as it is
   PageChanged,          // the page changed while it was repaired: left as the other writer made it
   OtherLinksInfected,   // the repaired page had other hard links, which keep the infection
+  NameUnreachable,      // the system cannot spell a folder's or page's name in our calls
 };
 
 // The engine's and the workers' view of whoever shows a scan: the window or the console.

@@ -40,8 +40,14 @@ const Operation AllOperations[] = {
     Operation::Close,          Operation::ReplaceFile,
     Operation::ExchangeFiles,  Operation::MoveNoReplace,
     Operation::RemoveFile,     Operation::CreateFolder,
-    Operation::FlushFolder,
+    Operation::FlushFolder,    Operation::ReadExtendedAttributes,
+    Operation::CreateUnnamed,  Operation::GiveName,
 };
+
+// The copies made without a name where the system allows, and named from the start.
+const bool CopiesWithoutNames[] = {true, false};
+
+std::string Mode(bool unnamed) { return unnamed ? "unnamed copies, " : "named copies, "; }
 
 // One repair of the folder's a.htm as a scan runs it, over faulty. The calls that open the
 // folder are not counted, and arm comes after them: the walk holds the folder open already.
@@ -62,10 +68,11 @@ bool Repair(FaultyFileSystem& faulty, ScanHost& host, const std::string& folderP
 
 class RepairFaults : public ::testing::Test {
  protected:
-  // A file system whose backups go to home.
+  // A file system whose backups go to home, which makes copies without a name as unnamed says.
   std::unique_ptr<FaultyFileSystem> Faulty() {
     auto faulty = std::make_unique<FaultyFileSystem>();
     faulty->backupRoot = home / "!pagescour/";
+    faulty->createsUnnamed = unnamed;
     return faulty;
   }
   // The repair with the count-th call of operation failing.
@@ -91,6 +98,7 @@ class RepairFaults : public ::testing::Test {
   }
 
   TempFolder home;
+  bool unnamed = true;
 };
 
 // Names anywhere under root that a repair or a backup leaves only by mistake.
@@ -133,39 +141,43 @@ std::map<std::string, std::string> StraysWithContent(const std::string& root) {
 }
 
 TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
-  const std::map<Operation, int> calls = CountCalls(false);
-  // The repair tries the swap first; the plain replace is the fallback of a failed one.
-  ASSERT_EQ(calls.at(Operation::ExchangeFiles), 1);
-  ASSERT_EQ(calls.at(Operation::ReplaceFile), SystemSwapsNames() ? 0 : 1);
-  for (const auto& [operation, count] : calls) {
-    for (int call = 1; call <= count; ++call) {
-      TempFolder site;
-      const std::string path = site / "a.htm";
-      WriteFile(path, Original);
-      testing::QuietHost host(false);
-      const bool cleaned = RepairFailing(operation, call, host, site.Path());
+  for (const bool withoutNames : CopiesWithoutNames) {
+    unnamed = withoutNames;
+    const std::map<Operation, int> calls = CountCalls(false);
+    // The repair tries the swap first; the plain replace is the fallback of a failed one.
+    ASSERT_EQ(calls.at(Operation::ExchangeFiles), 1);
+    ASSERT_EQ(calls.at(Operation::ReplaceFile), SystemSwapsNames() ? 0 : 1);
+    for (const auto& [operation, count] : calls) {
+      for (int call = 1; call <= count; ++call) {
+        TempFolder site;
+        const std::string path = site / "a.htm";
+        WriteFile(path, Original);
+        testing::QuietHost host(false);
+        const bool cleaned = RepairFailing(operation, call, host, site.Path());
 
-      const std::string where =
-          std::string(testing::NameOf(operation)) + " #" + std::to_string(call);
-      // After the swap the file already lacks the code: a folder that cannot be flushed or an
-      // original that cannot be removed from beside it is no reason to undo that. A failed
-      // exchange falls back to the plain replace.
-      const bool afterTheSwap = operation == Operation::FlushFolder ||
-                                operation == Operation::RemoveFile ||
-                                operation == Operation::ExchangeFiles;
-      EXPECT_EQ(cleaned, afterTheSwap) << where;
-      EXPECT_EQ(ReadFile(path), cleaned ? Cleaned : Original) << where;
-      // A failed repair is told once, with the reason of the call that failed.
-      EXPECT_EQ(host.events, cleaned ? std::vector<std::string>{}
-                                     : std::vector<std::string>{"RepairFailed 1234"})
-          << where;
-      if (!cleaned) {
-        EXPECT_EQ(host.eventPaths, std::vector<std::string>{path}) << where;
+        const std::string where =
+            Mode(unnamed) + testing::NameOf(operation) + " #" + std::to_string(call);
+        // After the swap the file already lacks the code: a folder that cannot be flushed or
+        // an original that cannot be removed from beside it is no reason to undo that. A
+        // failed exchange falls back to the plain replace, a copy refused without a name to
+        // one named from the start.
+        const bool afterTheSwap = operation == Operation::FlushFolder ||
+                                  operation == Operation::RemoveFile ||
+                                  operation == Operation::ExchangeFiles;
+        EXPECT_EQ(cleaned, afterTheSwap || operation == Operation::CreateUnnamed) << where;
+        EXPECT_EQ(ReadFile(path), cleaned ? Cleaned : Original) << where;
+        // A failed repair is told once, with the reason of the call that failed.
+        EXPECT_EQ(host.events, cleaned ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"RepairFailed 1234"})
+            << where;
+        if (!cleaned) {
+          EXPECT_EQ(host.eventPaths, std::vector<std::string>{path}) << where;
+        }
+        // An original that could not be removed stays whole beside its cleaned self.
+        std::map<std::string, std::string> strays;
+        if (operation == Operation::RemoveFile) strays[site / "temp.vir"] = Original;
+        EXPECT_EQ(StraysWithContent(site.Path()), strays) << where;
       }
-      // An original that could not be removed stays whole beside its cleaned self.
-      std::map<std::string, std::string> strays;
-      if (operation == Operation::RemoveFile) strays[site / "temp.vir"] = Original;
-      EXPECT_EQ(StraysWithContent(site.Path()), strays) << where;
     }
   }
 }
@@ -237,33 +249,36 @@ TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersio
 }
 
 TEST_F(RepairFaults, FailedBackupStepsNeverStopTheRepairNorLeavePartialCopies) {
-  const std::map<Operation, int> withoutBackup = CountCalls(false);
-  for (const auto& [operation, count] : CountCalls(true)) {
-    // Only the calls the backup adds: the later ones belong to the repair itself.
-    const int backupCalls = count - withoutBackup.at(operation);
-    for (int call = 1; call <= backupCalls; ++call) {
-      TempFolder site;
-      const std::string path = site / "a.htm";
-      WriteFile(path, Original);
-      testing::QuietHost host(true);
-      const std::string where =
-          std::string(testing::NameOf(operation)) + " #" + std::to_string(call);
+  for (const bool withoutNames : CopiesWithoutNames) {
+    unnamed = withoutNames;
+    const std::map<Operation, int> withoutBackup = CountCalls(false);
+    for (const auto& [operation, count] : CountCalls(true)) {
+      // Only the calls the backup adds: the later ones belong to the repair itself.
+      const int backupCalls = count - withoutBackup.at(operation);
+      for (int call = 1; call <= backupCalls; ++call) {
+        TempFolder site;
+        const std::string path = site / "a.htm";
+        WriteFile(path, Original);
+        testing::QuietHost host(true);
+        const std::string where =
+            Mode(unnamed) + testing::NameOf(operation) + " #" + std::to_string(call);
 
-      EXPECT_TRUE(RepairFailing(operation, call, host, site.Path())) << where;
-      EXPECT_EQ(ReadFile(path), Cleaned) << where;
-      const std::string backup = BackupOf(path);
-      if (std::filesystem::exists(backup)) {
-        EXPECT_EQ(ReadFile(backup), Original) << where;
-        EXPECT_EQ(host.events, std::vector<std::string>{}) << where;
-      } else {
-        // No backup: told, with a reason, and the page was cleaned all the same.
-        ASSERT_EQ(host.events.size(), 1u) << where;
-        EXPECT_TRUE(host.events[0].starts_with("BackupFailed ")) << where;
-        EXPECT_NE(host.events[0], "BackupFailed 0") << where;
+        EXPECT_TRUE(RepairFailing(operation, call, host, site.Path())) << where;
+        EXPECT_EQ(ReadFile(path), Cleaned) << where;
+        const std::string backup = BackupOf(path);
+        if (std::filesystem::exists(backup)) {
+          EXPECT_EQ(ReadFile(backup), Original) << where;
+          EXPECT_EQ(host.events, std::vector<std::string>{}) << where;
+        } else {
+          // No backup: told, with a reason, and the page was cleaned all the same.
+          ASSERT_EQ(host.events.size(), 1u) << where;
+          EXPECT_TRUE(host.events[0].starts_with("BackupFailed ")) << where;
+          EXPECT_NE(host.events[0], "BackupFailed 0") << where;
+        }
+        EXPECT_EQ(StrayTemporaryFiles(home.Path()), std::vector<std::string>{}) << where;
+        EXPECT_EQ(StrayTemporaryFiles(site.Path()), std::vector<std::string>{}) << where;
+        std::filesystem::remove_all(home / "!pagescour");
       }
-      EXPECT_EQ(StrayTemporaryFiles(home.Path()), std::vector<std::string>{}) << where;
-      EXPECT_EQ(StrayTemporaryFiles(site.Path()), std::vector<std::string>{}) << where;
-      std::filesystem::remove_all(home / "!pagescour");
     }
   }
 }
@@ -288,39 +303,43 @@ TEST_F(RepairFaults, BackupThatCannotBeMadeIsToldAndTheRepairGoesOn) {
 // clean-up are those of a folder left alone, wherever it went.
 TEST_F(RepairFaults, AFolderRenamedAwayAtAnyStepChangesNothing) {
   if (!HeldFolderIsFollowedOrKept()) GTEST_SKIP() << "a held folder moves away from its holder";
-  for (const bool backup : {false, true}) {
-    int calls = 0;
-    {
-      TempFolder site;
-      WriteFile(site / "dir/a.htm", Original);
-      const auto counting = Faulty();
-      testing::QuietHost host(backup);
-      ASSERT_TRUE(Repair(*counting, host, site / "dir"));
-      calls = counting->AllCalls();
-    }
-    ASSERT_GT(calls, 8) << backup;
-    for (int call = 1; call <= calls; ++call) {
-      TempFolder site;
-      WriteFile(site / "dir/a.htm", Original);
-      bool tried = false;
-      std::error_code refused;
-      testing::QuietHost host(backup);
-      const std::string where = (backup ? "with backup, call " : "call ") + std::to_string(call);
-
-      EXPECT_TRUE(Repair(*Faulty(), host, site / "dir", [&](FaultyFileSystem& faulty) {
-        faulty.BeforeCall(call, [&] {
-          std::filesystem::rename(site / "dir", site / "moved", refused);
-          tried = true;
-        });
-      })) << where;
-      ASSERT_TRUE(tried) << where;
-      // Windows refuses to move a folder the repair holds open; POSIX moves it.
-      EXPECT_EQ(ReadFile(site / (refused ? "dir/a.htm" : "moved/a.htm")), Cleaned) << where;
-      EXPECT_EQ(StraysWithContent(site.Path()), (std::map<std::string, std::string>{})) << where;
-      if (backup) {
-        EXPECT_EQ(ReadFile(BackupOf(site / "dir/a.htm")), Original) << where;
+  for (const bool withoutNames : CopiesWithoutNames) {
+    unnamed = withoutNames;
+    for (const bool backup : {false, true}) {
+      int calls = 0;
+      {
+        TempFolder site;
+        WriteFile(site / "dir/a.htm", Original);
+        const auto counting = Faulty();
+        testing::QuietHost host(backup);
+        ASSERT_TRUE(Repair(*counting, host, site / "dir"));
+        calls = counting->AllCalls();
       }
-      std::filesystem::remove_all(home / "!pagescour");
+      ASSERT_GT(calls, 8) << backup;
+      for (int call = 1; call <= calls; ++call) {
+        TempFolder site;
+        WriteFile(site / "dir/a.htm", Original);
+        bool tried = false;
+        std::error_code refused;
+        testing::QuietHost host(backup);
+        const std::string where =
+            Mode(unnamed) + (backup ? "with backup, call " : "call ") + std::to_string(call);
+
+        EXPECT_TRUE(Repair(*Faulty(), host, site / "dir", [&](FaultyFileSystem& faulty) {
+          faulty.BeforeCall(call, [&] {
+            std::filesystem::rename(site / "dir", site / "moved", refused);
+            tried = true;
+          });
+        })) << where;
+        ASSERT_TRUE(tried) << where;
+        // Windows refuses to move a folder the repair holds open; POSIX moves it.
+        EXPECT_EQ(ReadFile(site / (refused ? "dir/a.htm" : "moved/a.htm")), Cleaned) << where;
+        EXPECT_EQ(StraysWithContent(site.Path()), (std::map<std::string, std::string>{})) << where;
+        if (backup) {
+          EXPECT_EQ(ReadFile(BackupOf(site / "dir/a.htm")), Original) << where;
+        }
+        std::filesystem::remove_all(home / "!pagescour");
+      }
     }
   }
 }

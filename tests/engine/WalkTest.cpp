@@ -245,6 +245,22 @@ TEST_F(Walk, TellsTheHostOfEachFolderAndPageItCouldNotRead) {
   EXPECT_EQ(host.notices, Events{"ListingCut sub 5"});
 }
 
+// A name the system listed but cannot spell back is never reached: the folder or page it
+// names is told as unscanned; other files with such names are no loss.
+TEST_F(Walk, EntriesWhoseNamesCannotBeSpelledAreToldAndPassedOver) {
+  Write("a.htm", Infected);
+  Write("b.htm", Infected);
+  Write("c.txt", Infected);
+  Write("sub/d.htm", Infected);
+  fileSystem.order = std::less<std::string>();
+  for (const char* name : {"a.htm", "c.txt", "sub"}) fileSystem.lostNames.insert(Path(name));
+  WalkRoot();
+  EXPECT_EQ(host.notices, (Events{"NameUnreachable a.htm 0", "NameUnreachable sub 0"}));
+  EXPECT_EQ(host.Shown(), Events{"b.htm"});
+  EXPECT_EQ(ReadFile(Path("a.htm")), Infected);
+  EXPECT_EQ(ReadFile(Path("sub/d.htm")), Infected);
+}
+
 // What is gone, or no page, was never unread: a page removed before its test, a folder that
 // vanished before it was entered, a folder whose name looks like a page's.
 TEST_F(Walk, WhatVanishedOrIsNoPageIsNotTold) {

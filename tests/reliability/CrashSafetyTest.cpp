@@ -1,9 +1,13 @@
 // pagescour-cli killed with SIGKILL at random moments, many times over, with and without
 // backups: after every kill each page is whole, either as it was or as cleaned, with its
 // mode and owner; every backup present is whole; a rerun finishes the job, undisturbed by
-// what the kills left behind. Seeded: PAGESCOUR_KILL_SEED=N replays a run; PAGESCOUR_KILLS=N
-// and PAGESCOUR_KILL_SECONDS=S bound the kills per mode (40, 60 s).
+// what the kills left behind. Where the file system makes files without a name, copies are
+// named only in the moment before the exchange: a kill leaves at most one, whole (the cleaned
+// page before the exchange, the original after it), and never a ".part". Seeded:
+// PAGESCOUR_KILL_SEED=N replays a run; PAGESCOUR_KILLS=N and PAGESCOUR_KILL_SECONDS=S bound the
+// kills per mode (40, 60 s).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +45,16 @@ unsigned long FromEnvironment(const char* name, unsigned long fallback) {
 }
 
 bool EndsWith(const std::string& text, std::string_view end) { return text.ends_with(end); }
+
+// Whether the file system of the folder makes files without a name (O_TMPFILE).
+bool MakesUnnamedFiles(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 class CrashSafety : public ::testing::Test {
  protected:
@@ -104,6 +118,12 @@ class CrashSafety : public ::testing::Test {
       const std::string name = entry.path().filename().string();
       ASSERT_TRUE(name.starts_with("temp.") && name.ends_with(".vir")) << when << path;
       ++temporaryFiles;
+      // Named only once whole, just before the exchange: one of the folder's pages, cleaned
+      // or, after the exchange, original.
+      if (unnamedCopies) {
+        EXPECT_TRUE(IsWholePageOf(FolderOf(path), ReadFile(path)))
+            << when << ": " << path << " was named before it was whole";
+      }
     }
     if (backups) CheckBackups(when);
     cleanedPages = cleaned;
@@ -118,6 +138,8 @@ class CrashSafety : public ::testing::Test {
       const std::string path = entry.path().string();
       if (EndsWith(path, ".part")) {
         ++temporaryFiles;
+        EXPECT_FALSE(unnamedBackups)
+            << when << ": " << path << " is a backup named before it was whole";
         continue;
       }
       ASSERT_TRUE(EndsWith(path, ".rename")) << when << path;
@@ -127,6 +149,15 @@ class CrashSafety : public ::testing::Test {
       EXPECT_EQ(testing::ModeOf(path), pages[page].mode) << when << path;
       ++backupsSeen;
     }
+  }
+
+  bool IsWholePageOf(const std::string& folder, const std::string& content) const {
+    for (const auto& [path, page] : pages) {
+      if (FolderOf(path) == folder && (content == page.original || content == page.cleaned)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   std::vector<std::string> Arguments(bool backups) const {
@@ -142,6 +173,8 @@ class CrashSafety : public ::testing::Test {
   int temporaryFiles = 0;
   int cleanedPages = 0;
   int backupsSeen = 0;
+  const bool unnamedCopies = MakesUnnamedFiles(site.Path());
+  const bool unnamedBackups = MakesUnnamedFiles(home.Path());
 };
 
 void CrashSafety::KillManyTimes(bool backups) {
@@ -160,6 +193,10 @@ void CrashSafety::KillManyTimes(bool backups) {
   CheckEverythingWhole(false, "after a whole run");
   ASSERT_EQ(cleanedPages, static_cast<int>(pages.size()));
 
+  if (!unnamedCopies) {
+    std::printf("%s makes no file without a name: named copies may stay after a kill\n",
+                site.Path().c_str());
+  }
   unsigned long killed = 0, rounds = 0;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::seconds(FromEnvironment("PAGESCOUR_KILL_SECONDS", 60));
@@ -179,7 +216,12 @@ void CrashSafety::KillManyTimes(bool backups) {
     std::string when = mode;
     when += ", run " + std::to_string(rounds) + " killed after ";
     when += std::to_string(delay.count()) + " us";
+    const int leftBefore = temporaryFiles;
     CheckEverythingWhole(backups, when);
+    // The one copy in its naming window when the kill came, at most.
+    if (unnamedCopies) {
+      EXPECT_LE(temporaryFiles, leftBefore + 1) << when;
+    }
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
   }
   EXPECT_GE(killed, std::min<unsigned long>(kills, 10)) << "too few kills hit a running scan";

@@ -28,6 +28,8 @@ inline const char* NameOf(ScanEvent event) {
       return "PageChanged";
     case ScanEvent::OtherLinksInfected:
       return "OtherLinksInfected";
+    case ScanEvent::NameUnreachable:
+      return "NameUnreachable";
   }
   return "?";
 }

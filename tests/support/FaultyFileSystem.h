@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/ForwardingFileSystem.h"
 
@@ -34,20 +35,46 @@ enum class Operation {
   RemoveFile,
   CreateFolder,
   FlushFolder,
+  ReadExtendedAttributes,
+  CreateUnnamed,
+  GiveName,
 };
 
 inline const char* NameOf(Operation operation) {
-  static const char* const names[] = {
-      "OpenFolder",      "OpenDirectory", "Query",       "OpenForReading", "Read",
-      "Rewind",          "CreateNew",     "Write",       "Flush",          "KeepAttributes",
-      "SetModifiedTime", "Close",         "ReplaceFile", "ExchangeFiles",  "MoveNoReplace",
-      "RemoveFile",      "CreateFolder",  "FlushFolder"};
+  static const char* const names[] = {"OpenFolder",
+                                      "OpenDirectory",
+                                      "Query",
+                                      "OpenForReading",
+                                      "Read",
+                                      "Rewind",
+                                      "CreateNew",
+                                      "Write",
+                                      "Flush",
+                                      "KeepAttributes",
+                                      "SetModifiedTime",
+                                      "Close",
+                                      "ReplaceFile",
+                                      "ExchangeFiles",
+                                      "MoveNoReplace",
+                                      "RemoveFile",
+                                      "CreateFolder",
+                                      "FlushFolder",
+                                      "ReadExtendedAttributes",
+                                      "CreateUnnamed",
+                                      "GiveName"};
   return names[static_cast<int>(operation)];
 }
 
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
+
+  // False: a system that makes no file without a name, as Windows or a file system without
+  // O_TMPFILE.
+  bool createsUnnamed = true;
+  // Attributes every file read seems to carry besides its own: one the system refuses to
+  // give ("pagescour.x" is in no namespace) stands for any that cannot be copied.
+  std::vector<std::pair<std::string, std::string>> addedAttributes;
 
   // Fails the count-th call (from 1) of operation; later calls pass. The failed call leaves
   // error as the system's reason (0: none).
@@ -112,6 +139,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
                                                      const std::string& name) override;
   std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
                                                 const std::string& name) override;
+  std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) override;
   bool ReplaceFileIn(fs::Folder& folder, const std::string& temporary, const std::string& target,
                      fs::ReadableFile& original) override {
     return !Fails(Operation::ReplaceFile) &&
@@ -155,6 +183,15 @@ class FaultyReadableFile : public ForwardingReadableFile {
   bool Rewind() override {
     return !owner_.Fails(Operation::Rewind) && ForwardingReadableFile::Rewind();
   }
+  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+    if (owner_.Fails(Operation::ReadExtendedAttributes) ||
+        !ForwardingReadableFile::ReadExtendedAttributes(attributes)) {
+      return false;
+    }
+    attributes.values.insert(attributes.values.end(), owner_.addedAttributes.begin(),
+                             owner_.addedAttributes.end());
+    return true;
+  }
 
  private:
   FaultyFileSystem& owner_;
@@ -170,13 +207,16 @@ class FaultyWritableFile : public ForwardingWritableFile {
   bool Flush() override {
     return !owner_.Fails(Operation::Flush) && ForwardingWritableFile::Flush();
   }
-  bool KeepAttributesOf(const fs::FileInfo& original, fs::Ownership ownership) override {
+  bool KeepAttributesOf(fs::ReadableFile& original, fs::Ownership ownership) override {
     return !owner_.Fails(Operation::KeepAttributes) &&
            ForwardingWritableFile::KeepAttributesOf(original, ownership);
   }
   bool SetModifiedTime(std::int64_t nanoseconds) override {
     return !owner_.Fails(Operation::SetModifiedTime) &&
            ForwardingWritableFile::SetModifiedTime(nanoseconds);
+  }
+  bool GiveName(const std::string& name, fs::NameLife life) override {
+    return !owner_.Fails(Operation::GiveName) && ForwardingWritableFile::GiveName(name, life);
   }
   // A failed close still releases the handle, as on the real systems.
   bool Close() override {
@@ -200,6 +240,13 @@ inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNewIn(fs::Folde
                                                                        const std::string& name) {
   if (Fails(Operation::CreateNew)) return nullptr;
   auto file = ForwardingFileSystem::CreateNewIn(folder, name);
+  if (!file) return nullptr;
+  return std::make_unique<FaultyWritableFile>(*this, std::move(file));
+}
+
+inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateUnnamedIn(fs::Folder& folder) {
+  if (!createsUnnamed || Fails(Operation::CreateUnnamed)) return nullptr;
+  auto file = ForwardingFileSystem::CreateUnnamedIn(folder);
   if (!file) return nullptr;
   return std::make_unique<FaultyWritableFile>(*this, std::move(file));
 }

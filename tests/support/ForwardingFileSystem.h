@@ -21,6 +21,9 @@ class ForwardingReadableFile : public fs::ReadableFile {
   void Close() override { inner_->Close(); }
   bool WatchForWriters() override { return inner_->WatchForWriters(); }
   bool WriterCameIn() const override { return inner_->WriterCameIn(); }
+  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+    return inner_->ReadExtendedAttributes(attributes);
+  }
 
  protected:
   fs::ReadableFile& Inner() { return *inner_; }
@@ -35,11 +38,15 @@ class ForwardingWritableFile : public fs::WritableFile {
       : inner_(std::move(inner)) {}
   bool Write(const char* data, std::size_t size) override { return inner_->Write(data, size); }
   bool Flush() override { return inner_->Flush(); }
-  bool KeepAttributesOf(const fs::FileInfo& original, fs::Ownership ownership) override {
+  // original is this file system's own reader: what a wrapper makes of its attributes counts.
+  bool KeepAttributesOf(fs::ReadableFile& original, fs::Ownership ownership) override {
     return inner_->KeepAttributesOf(original, ownership);
   }
   bool SetModifiedTime(std::int64_t nanoseconds) override {
     return inner_->SetModifiedTime(nanoseconds);
+  }
+  bool GiveName(const std::string& name, fs::NameLife life) override {
+    return inner_->GiveName(name, life);
   }
   bool Close() override { return inner_->Close(); }
 
@@ -62,6 +69,7 @@ class ForwardingFolder final : public fs::Folder {
   std::optional<fs::FileInfo> Query(const std::string& name) override;
   std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<fs::WritableFile> CreateNew(const std::string& name) override;
+  std::unique_ptr<fs::WritableFile> CreateUnnamed() override;
   bool ReplaceFile(const std::string& temporary, const std::string& target,
                    fs::ReadableFile& original) override;
   bool ExchangeFiles(const std::string& first, const std::string& second) override;
@@ -112,6 +120,9 @@ class ForwardingFileSystem : public fs::FileSystem {
                                                         const std::string& name) {
     return folder.CreateNew(name);
   }
+  virtual std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) {
+    return folder.CreateUnnamed();
+  }
   virtual bool ReplaceFileIn(fs::Folder& folder, const std::string& temporary,
                              const std::string& target, fs::ReadableFile& original) {
     return folder.ReplaceFile(temporary, target, original);
@@ -153,6 +164,9 @@ inline std::unique_ptr<fs::ReadableFile> ForwardingFolder::OpenForReading(const 
 }
 inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateNew(const std::string& name) {
   return owner_.CreateNewIn(*inner_, name);
+}
+inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateUnnamed() {
+  return owner_.CreateUnnamedIn(*inner_);
 }
 inline bool ForwardingFolder::ReplaceFile(const std::string& temporary, const std::string& target,
                                           fs::ReadableFile& original) {

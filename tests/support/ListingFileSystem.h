@@ -30,6 +30,8 @@ class ListingFileSystem : public FaultyFileSystem {
   NameOrder order;
   // Bits added to the attribute word of entries, by full path.
   std::map<std::string, fs::AttributeWord> extraBits;
+  // Entries, by full path, listed as a system that cannot spell their names lists them.
+  std::set<std::string> lostNames;
   // Folders (without a final separator) that cannot be opened.
   std::set<std::string> unreadable;
   // Folders whose listing fails after this many entries, with failAfterError as the reason.
@@ -67,6 +69,7 @@ class ShapedListing : public fs::DirectoryEnumeration {
       if (auto bits = owner.extraBits.find(folder + entry.name); bits != owner.extraBits.end()) {
         entry.attributes |= bits->second;
       }
+      entry.nameLost = owner.lostNames.contains(folder + entry.name);
       entries_.push_back(entry);
     }
     if (owner.order) {

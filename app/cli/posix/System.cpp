@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -101,7 +102,16 @@ const char* BackupRootHelp() { return "~/!pagescour/"; }
 
 const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器（挂载的文件系统）"; }
 
+bool WriteText(Stream stream, std::string_view text) {
+  std::FILE* file = stream == Stream::Out ? stdout : stderr;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fflush(file) == 0 && written;
+}
+
 bool ProgressTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+// Every terminal emulator takes the escape sequences.
+std::string ClearLine() { return ClearLine(true, 0); }
 
 std::size_t TerminalColumns() {
   winsize size{};

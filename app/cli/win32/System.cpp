@@ -2,6 +2,8 @@
 // in the ANSI code page, where a double-byte character takes two columns, as many as bytes.
 #include "app/cli/System.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/cli/Options.h"
@@ -24,6 +26,35 @@ std::string LastErrorText() {
 }
 
 HANDLE ErrorConsole() { return ::GetStdHandle(STD_ERROR_HANDLE); }
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != FALSE;
+}
+
+// Whether the error console takes escape sequences: asked for once, when the progress line is.
+bool consoleTakesEscapes = false;
+
+// The text in UTF-16 for the console's own call; the bytes are in the ANSI code page, which the
+// texts were compiled for and the paths come in.
+bool WriteToConsole(HANDLE console, std::string_view text) {
+  if (text.empty()) return true;
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  for (std::size_t done = 0; done < wide.size();) {
+    // The console takes a bounded amount per call on older systems.
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+    DWORD written = 0;
+    if (!::WriteConsoleW(console, wide.data() + done, piece, &written, nullptr) || written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -77,14 +108,31 @@ const char* BackupRootHelp() { return "C:\\!pagescour\\"; }
 
 const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器"; }
 
-// Rewriting the progress line takes the console's terminal sequences, which a console
-// without them (before Windows 10) would print as they are: no progress line there.
+// Bytes through the C runtime reach a console as they are, and the console shows them in its
+// own code page, which need not be the ANSI one (Wine shows them as Latin-1): a console gets
+// characters. A pipe or a file gets the bytes, in the ANSI code page, exactly.
+bool WriteText(Stream stream, std::string_view text) {
+  std::FILE* file = stream == Stream::Out ? stdout : stderr;
+  const HANDLE handle =
+      ::GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (IsConsole(handle)) return std::fflush(file) == 0 && WriteToConsole(handle, text);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fflush(file) == 0 && written;
+}
+
+// Rewriting the progress line in place takes the console's terminal sequences where it can be
+// given them (Windows 10 on); a console without them (before it) would print them as they are,
+// so its line is cleared with spaces instead.
 bool ProgressTerminal() {
   DWORD mode = 0;
   if (!::GetConsoleMode(ErrorConsole(), &mode)) return false;
-  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         ::SetConsoleMode(ErrorConsole(), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
+  consoleTakesEscapes =
+      (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+      ::SetConsoleMode(ErrorConsole(), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
+  return true;
 }
+
+std::string ClearLine() { return ClearLine(consoleTakesEscapes, TerminalColumns()); }
 
 std::size_t TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO information{};

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/fs/FileSystem.h"
+#include "engine/fs/posix/Attributes.h"
 #include "engine/fs/posix/Beneath.h"
 #include "engine/fs/posix/Descriptor.h"
 #include "engine/fs/posix/MountTable.h"
@@ -158,6 +159,10 @@ class PosixReadableFile final : public ReadableFile {
     return watching_ && ::fcntl(fd_.Get(), F_GETLEASE) != F_RDLCK;
   }
 
+  bool ReadExtendedAttributes(ExtendedAttributes& attributes) override {
+    return ReadAttributes(fd_.Get(), attributes);
+  }
+
  private:
   // NFS and SMB clients refuse a lease with EAGAIN whenever the server has not let them
   // cache the file, open for writing or not; and a lease there would see only this machine's
@@ -189,9 +194,16 @@ class PosixReadableFile final : public ReadableFile {
   bool watching_ = false;
 };
 
+// A name that stands for one entry of a folder: not empty, no slash, not "." or "..".
+bool IsOneEntry(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 class PosixWritableFile final : public WritableFile {
  public:
-  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  // folder: where a file made without a name gets one; none for a named file.
+  explicit PosixWritableFile(int fd, Descriptor folder = Descriptor())
+      : fd_(fd), folder_(std::move(folder)) {}
 
   bool Write(const char* data, std::size_t size) override {
     while (size > 0) {
@@ -207,10 +219,10 @@ class PosixWritableFile final : public WritableFile {
   // The data and the size are what a rename must not overtake; the inode's times are not.
   bool Flush() override { return ::fdatasync(fd_.Get()) == 0; }
 
-  bool KeepAttributesOf(const FileInfo& original, Ownership ownership) override {
-    // Owner first: changing it may clear set-id bits that the mode then sets again.
-    if (ownership == Ownership::Keep && !KeepOwner(original)) return false;
-    return ::fchmod(fd_.Get(), static_cast<mode_t>(original.mode)) == 0;
+  bool KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
+    ExtendedAttributes attributes;
+    return original.ReadExtendedAttributes(attributes) &&
+           KeepAttributes(fd_.Get(), original.Info(), attributes, ownership);
   }
 
   bool SetModifiedTime(std::int64_t nanoseconds) override {
@@ -221,23 +233,30 @@ class PosixWritableFile final : public WritableFile {
     return ::futimens(fd_.Get(), times) == 0;
   }
 
-  bool Close() override { return fd_.Reset(); }
-
- private:
-  bool KeepOwner(const FileInfo& original) {
-    struct stat status {};
-    if (::fstat(fd_.Get(), &status) != 0) return false;
-    if (status.st_uid == original.owner && status.st_gid == original.group) return true;
-    return ::fchown(fd_.Get(), original.owner, original.group) == 0;
+  // A link to the open file. Through the descriptor itself where this process may (it takes
+  // the capability to read any folder), else through its name in /proc, which any owner may.
+  bool GiveName(const std::string& name, NameLife life) override {
+    if (!fd_.Valid() || !folder_.Valid() || !IsOneEntry(name)) return false;
+    if (life == NameLife::Passing && KeepsEveryName(folder_.Get())) return false;
+    bool linked = ::linkat(fd_.Get(), "", folder_.Get(), name.c_str(), AT_EMPTY_PATH) == 0;
+    if (!linked && errno == ENOENT) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+      linked =
+          ::linkat(AT_FDCWD, self.c_str(), folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (linked) folder_.Reset();
+    return linked;
   }
 
-  Descriptor fd_;
-};
+  bool Close() override {
+    folder_.Reset();
+    return fd_.Reset();
+  }
 
-// A name that stands for one entry of a folder: not empty, no slash, not "." or "..".
-bool IsOneEntry(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
+ private:
+  Descriptor fd_;
+  Descriptor folder_;
+};
 
 bool RenameIn(int folder, const std::string& from, const std::string& to, unsigned int flags) {
   return IsOneEntry(from) && IsOneEntry(to) &&
@@ -308,6 +327,20 @@ class PosixFolder final : public Folder {
     const int fd = OpenBeneath(fd_.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWritableFile>(fd);
+  }
+
+  // O_TMPFILE: systems or file systems without it refuse it (EOPNOTSUPP, EISDIR on kernels that
+  // predate it, EINVAL), as does a folder that takes no new files; the caller names its files.
+  // So does a process that could not name the file afterwards: one without /proc, where only
+  // the capability to read any folder links a descriptor.
+  std::unique_ptr<WritableFile> CreateUnnamed() override {
+    static const bool nameable = ::access("/proc/self/fd", F_OK) == 0;
+    if (!nameable) return nullptr;
+    Descriptor fd(::openat(fd_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!fd.Valid()) return nullptr;
+    Descriptor folder(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!folder.Valid()) return nullptr;
+    return std::make_unique<PosixWritableFile>(fd.Release(), std::move(folder));
   }
 
   // The original stays open, and its lease holds writers back, until the rename is done.

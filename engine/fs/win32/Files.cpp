@@ -41,6 +41,12 @@ class Win32ReadableFile final : public ReadableFile {
   bool WatchForWriters() override { return true; }
   bool WriterCameIn() const override { return false; }
 
+  // The attribute word is all that Windows' ANSI calls carry from one file to another.
+  bool ReadExtendedAttributes(ExtendedAttributes& attributes) override {
+    attributes = ExtendedAttributes{};
+    return true;
+  }
+
  private:
   FileHandle handle_;
   FileInfo info_;
@@ -71,8 +77,8 @@ class Win32WritableFile final : public WritableFile {
   bool Flush() override { return ::FlushFileBuffers(handle_.Get()) != FALSE; }
 
   // Windows has no owner to keep here: the attribute word is all a copy carries.
-  bool KeepAttributesOf(const FileInfo& original, Ownership) override {
-    keptAttributes_ = original.attributes & SettableAttributes;
+  bool KeepAttributesOf(ReadableFile& original, Ownership) override {
+    keptAttributes_ = original.Info().attributes & SettableAttributes;
     return true;
   }
 
@@ -80,6 +86,9 @@ class Win32WritableFile final : public WritableFile {
     const FILETIME time = FileTimeFromNanoseconds(nanoseconds);
     return ::SetFileTime(handle_.Get(), nullptr, nullptr, &time) != FALSE;
   }
+
+  // Every file here has its name from the start.
+  bool GiveName(const std::string&, NameLife) override { return false; }
 
   bool Close() override {
     if (!handle_.Valid()) return true;

@@ -70,6 +70,10 @@ inline constexpr DWORD SettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRI
                                             FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// A listed entry by a name the ANSI calls can open: its own, else its short (8.3) name where
+// its own cannot be spelled in the ANSI code page, else its own marked as lost.
+DirectoryEntry EntryFromFindData(const WIN32_FIND_DATAA& found);
+
 // The root a path lives under: "X:\" for a drive path, "\\server\share\" for a network path,
 // empty when the path names neither.
 std::string RootOf(const std::string& path);

@@ -29,8 +29,7 @@ class Win32Directory final : public DirectoryEnumeration {
       if (error != ERROR_NO_MORE_FILES) failure_ = error;
       return false;
     }
-    entry.name = pending_.cFileName;
-    entry.attributes = pending_.dwFileAttributes;
+    entry = win32::EntryFromFindData(pending_);
     return true;
   }
 
@@ -174,6 +173,9 @@ class Win32Folder final : public Folder {
     return win32::CreateNewFile(path_ + name);
   }
 
+  // Windows makes no file without a name: the repair names its copies from the start.
+  std::unique_ptr<WritableFile> CreateUnnamed() override { return nullptr; }
+
   // A read-only target cannot be replaced: it is made normal for the move, and whatever
   // the move does, it gets its own word back (the new content under the old attributes).
   // Windows replaces no file while a handle to it is open, not even one of the replacer's
@@ -259,6 +261,23 @@ std::vector<Drive> Win32FileSystem::Drives() {
 }  // namespace
 
 namespace win32 {
+
+// A name the ANSI code page cannot spell comes back with a '?' for each character it lacks:
+// '?' is in no name Windows allows, nor a trail byte of a double-byte code page. The short
+// name, which the system makes of characters the ANSI calls take, reaches the same entry.
+DirectoryEntry EntryFromFindData(const WIN32_FIND_DATAA& found) {
+  DirectoryEntry entry;
+  entry.name = found.cFileName;
+  entry.attributes = found.dwFileAttributes;
+  if (entry.name.find('?') == std::string::npos) return entry;
+  const std::string shortName = found.cAlternateFileName;
+  if (!shortName.empty() && shortName.find('?') == std::string::npos) {
+    entry.name = shortName;
+  } else {
+    entry.nameLost = true;
+  }
+  return entry;
+}
 
 std::string RootOf(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2) + "\\";

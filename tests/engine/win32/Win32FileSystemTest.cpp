@@ -1,6 +1,7 @@
 // The Win32 backend against the contract the engine relies on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <map>
 
@@ -163,6 +164,58 @@ TEST(Win32Open, ReadsFilesSharedForWritingButNotFoldersOrLockedFiles) {
   EXPECT_EQ(folder->OpenForReading("missing.htm"), nullptr);
 }
 
+WIN32_FIND_DATAA Found(const char* name, const char* shortName) {
+  WIN32_FIND_DATAA found{};
+  std::snprintf(found.cFileName, sizeof found.cFileName, "%s", name);
+  std::snprintf(found.cAlternateFileName, sizeof found.cAlternateFileName, "%s", shortName);
+  found.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  return found;
+}
+
+// The listing hands over a name the ANSI calls can open: the entry's own, or its short name
+// where the code page lacks a character of its own; an entry with neither is marked lost.
+TEST(Win32Listing, ANameTheCodePageCannotSpellFallsBackToTheShortName) {
+  struct Case {
+    const char* name;
+    const char* shortName;
+    const char* listed;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"index.htm", "", "index.htm", false},
+      {"long name.html", "LONGNA~1.HTM", "long name.html", false},
+      {"\xD6\xD0\xCE\xC4.htm", "", "\xD6\xD0\xCE\xC4.htm", false},  // 中文 in code page 936
+      {"??.htm", "7E1A~1.HTM", "7E1A~1.HTM", false},
+      {"a?b.js", "AB~1.JS", "AB~1.JS", false},
+      {"??.htm", "", "??.htm", true},
+  };
+  for (const Case& c : cases) {
+    const fs::DirectoryEntry entry = fs::win32::EntryFromFindData(Found(c.name, c.shortName));
+    EXPECT_EQ(entry.name, c.listed) << c.name;
+    EXPECT_EQ(entry.nameLost, c.lost) << c.name;
+    EXPECT_EQ(entry.attributes, fs::AttributeWord{FILE_ATTRIBUTE_ARCHIVE}) << c.name;
+  }
+}
+
+// An original that is only its information, whose attributes a new file keeps.
+class OriginalInfo final : public fs::ReadableFile {
+ public:
+  explicit OriginalInfo(fs::FileInfo info) : info_(info) {}
+  const fs::FileInfo& Info() const override { return info_; }
+  std::int64_t Read(char*, std::size_t) override { return -1; }
+  bool Rewind() override { return false; }
+  void Close() override {}
+  bool WatchForWriters() override { return true; }
+  bool WriterCameIn() const override { return false; }
+  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+    attributes = {};
+    return true;
+  }
+
+ private:
+  fs::FileInfo info_;
+};
+
 TEST(Win32Create, NewOnlyWhereNothingIsAndWithTheKeptWord) {
   TempFolder root;
   ASSERT_TRUE(WriteFile(root / "temp.vir", "the user's"));
@@ -180,7 +233,8 @@ TEST(Win32Create, NewOnlyWhereNothingIsAndWithTheKeptWord) {
   EXPECT_TRUE(file->Flush());
   fs::FileInfo original;
   original.attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
-  EXPECT_TRUE(file->KeepAttributesOf(original, fs::Ownership::Mine));
+  OriginalInfo reader(original);
+  EXPECT_TRUE(file->KeepAttributesOf(reader, fs::Ownership::Mine));
   const std::int64_t time = 1'000'000'000LL * 1'000'000'000 + 123'456'700;  // 2001, 100 ns steps
   EXPECT_TRUE(file->SetModifiedTime(time));
   EXPECT_TRUE(file->Close());

@@ -119,6 +119,62 @@ TEST_F(Win32Walk, FolderWhoseNameEndsInATrailBackslash) {
   testing::RemoveTree(backupParent);
 }
 
+// Writes a file by its UTF-16 name, which the ANSI calls may not be able to spell.
+bool WriteWideFile(const std::wstring& path, const std::string& content) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool wrote = ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
+                                 nullptr) != FALSE &&
+                     written == content.size();
+  ::CloseHandle(file);
+  return wrote;
+}
+
+std::string ReadWideFile(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(missing)";
+  char buffer[256];
+  DWORD read = 0;
+  ::ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+  ::CloseHandle(file);
+  return std::string(buffer, read);
+}
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// A Korean folder and an emoji page, which code page 936 cannot spell: the walk reaches and
+// cleans them by their short names, and the rows show the paths it opened.
+TEST_F(Win32Walk, NamesOutsideTheCodePageAreReachedByTheirShortNames) {
+  const std::wstring korean = Wide(root.Path()) + L"\\\uD55C\uAD6D";  // 한국
+  ASSERT_TRUE(::CreateDirectoryW(korean.c_str(), nullptr));
+  ASSERT_TRUE(WriteWideFile(korean + L"\\\uD398\uC774\uC9C0.htm", "x" + Code));  // 페이지
+  ASSERT_TRUE(WriteWideFile(Wide(root.Path()) + L"\\\U0001F600.js", "y" + Code));
+  Recorder host(root.Path());
+  ScanFolder(host, root.Path());
+  std::vector<std::string> cleaned;
+  for (const std::string& event : host.events) {
+    EXPECT_EQ(event.find('?'), std::string::npos) << event;
+    if (event.starts_with("cleaned ")) cleaned.push_back(event.substr(8));
+  }
+  ASSERT_EQ(cleaned.size(), 2u) << ::testing::PrintToString(host.events);
+  for (const std::string& path : cleaned) {
+    EXPECT_NE(path.find('~'), std::string::npos) << path << " is a short name";
+    EXPECT_EQ(ReadFile(root / path).size(), 1u) << path;
+  }
+  // The pages keep their own names: replaced through the short name, not renamed to it.
+  EXPECT_EQ(ReadWideFile(korean + L"\\\uD398\uC774\uC9C0.htm"), "x");
+  EXPECT_EQ(ReadWideFile(Wide(root.Path()) + L"\\\U0001F600.js"), "y");
+}
+
 TEST_F(Win32Walk, EntriesWithHigherAttributeBitsArePassedOver) {
   for (const char* name : {"plain.htm", "hidden.htm", "unindexed.htm", "compressed.htm"}) {
     ASSERT_TRUE(WriteFile(root / name, Code));
