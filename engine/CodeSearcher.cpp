@@ -52,7 +52,7 @@ std::pair<std::size_t, std::size_t> ChooseAnchors(std::string_view code) {
 
 }  // namespace
 
-CodeSearcher::CodeSearcher(std::string_view code) : code_(code) {
+CodeSearcher::CodeSearcher(std::string_view code) : code_(code), codes_{code_} {
   if (!code_.empty()) std::tie(firstAnchor_, secondAnchor_) = ChooseAnchors(code_);
 }
 
@@ -90,6 +90,21 @@ std::int64_t CodeSearcher::Find(const char* data, std::size_t size) const {
   }
 #endif
   return FindPlain(data, p, last);
+}
+
+bool CodeSearcher::FindEach(const char* data, std::size_t size, std::size_t seen, MatchSink& sink,
+                            Scratch&) const {
+  if (code_.empty()) return true;
+  // The first start whose occurrence would end past the bytes already seen.
+  std::size_t from = seen >= code_.size() ? seen - code_.size() + 1 : 0;
+  while (from < size) {
+    const std::int64_t at = Find(data + from, size - from);
+    if (at < 0) return true;
+    const std::size_t start = from + static_cast<std::size_t>(at);
+    if (!sink.Found(0, start)) return false;
+    from = start + 1;
+  }
+  return true;
 }
 
 }  // namespace pagescour

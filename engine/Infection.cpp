@@ -14,13 +14,13 @@ constexpr std::array<std::string_view, 12> WebPageExtensions = {
 
 }  // namespace
 
-std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                         std::size_t pieceSize) {
-  const std::string& code = matcher.Code();
-  if (code.empty()) return -1;
-  const std::size_t overlap = code.size() - 1;
+  const std::size_t longest = matcher.LongestCode();
+  if (longest == 0) return -1;
+  const std::size_t overlap = longest - 1;
   // A piece always holds at least one whole code, so a match is found in one search.
-  const std::size_t piece = std::max(pieceSize, code.size());
+  const std::size_t piece = std::max(pieceSize, longest);
   std::vector<char>& buffer = scratch.Buffer(piece + overlap);
 
   std::uint64_t remaining = file.Info().identity.size;
@@ -31,7 +31,7 @@ std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scr
     const std::int64_t got = ReadFully(file, buffer.data() + held, wanted);
     if (got < 0) return -1;
     held += static_cast<std::size_t>(got);
-    if (const std::int64_t at = matcher.Find(buffer.data(), held); at >= 0) {
+    if (const std::int64_t at = matcher.FindAny(buffer.data(), held, scratch); at >= 0) {
       return bufferOffset + at;
     }
     // A file that shrank since it was opened ends early; one that grew is searched as it
@@ -49,7 +49,7 @@ std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scr
 std::int64_t FindCode(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                       const std::string& name) {
   try {
-    if (context.matcher.Code().empty()) return -1;
+    if (context.matcher.LongestCode() == 0) return -1;
     const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
     if (!file) return -1;
     return FindCodeIn(*file, context.matcher, scratch, context.pieceSize);

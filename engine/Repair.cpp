@@ -30,16 +30,6 @@ bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count
   return true;
 }
 
-// The file as it was opened, without the bytes [cutStart, cutStart + cutLength).
-bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t cutStart,
-                 std::uint64_t cutLength, Scratch& scratch, std::size_t piece) {
-  const std::uint64_t size = from.Info().identity.size;
-  if (cutStart + cutLength > size || !from.Rewind()) return false;
-  return CopyBytes(from, &to, cutStart, scratch, piece) &&
-         CopyBytes(from, nullptr, cutLength, scratch, piece) &&
-         CopyBytes(from, &to, size - cutStart - cutLength, scratch, piece);
-}
-
 // The levels of a folder path from the deepest up, each cut at a separator by the path
 // rules (a trail byte equal to one is no cut); drive roots and "/" are not levels.
 std::vector<std::string> FolderLevels(const fs::PathRules& rules, std::string_view folder) {
@@ -153,19 +143,23 @@ bool TemporaryFile::Discard() {
 
 std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
                                               fs::Folder& folder, const std::string& name,
-                                              std::unique_ptr<fs::ReadableFile>& original) {
+                                              std::unique_ptr<fs::ReadableFile>& original,
+                                              std::optional<Findings>* findings) {
   try {
-    const std::string& code = context.matcher.Code();
     std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
     // Watched before the first byte is read: any write the copy could miss is noticed.
     if (!file || !file->WatchForWriters()) return nullptr;
-    const std::int64_t offset = FindCodeIn(*file, context.matcher, scratch, context.pieceSize);
-    if (offset < 0) return nullptr;
+    Findings found;
+    if (!FindRemovals(*file, context.matcher, context.occurrences, scratch, context.pieceSize,
+                      found)) {
+      return nullptr;
+    }
+    if (findings != nullptr) *findings = found;
+    if (found.removed.empty()) return nullptr;
 
     std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(folder, "temp", ".vir");
     if (!temp) return nullptr;
-    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(offset), code.size(), scratch,
-                     context.pieceSize) ||
+    if (!CopyWithout(*file, temp->File(), found.removed, scratch, context.pieceSize) ||
         !temp->File().KeepAttributesOf(file->Info(), fs::Ownership::Keep)) {
       return nullptr;  // the temporary file removes itself
     }
@@ -205,17 +199,47 @@ void BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
   }
 }
 
+std::string BackupPathOf(fs::FileSystem& fileSystem, const fs::Folder& folder,
+                         const std::string& name) {
+  return fileSystem.Rules().BackupPath(fileSystem.BackupRoot(), folder.Path() + name);
+}
+
 bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                const std::string& name) {
+  RepairReport report;
+  return CleanFile(context, scratch, folder, name, report);
+}
+
+bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+               const std::string& name, RepairReport& report) {
   try {
-    if (context.host.BackupWanted()) BackupFile(context.fileSystem, scratch, folder, name);
+    if (context.host.BackupWanted()) {
+      BackupFile(context.fileSystem, scratch, folder, name);
+      std::string backup = BackupPathOf(context.fileSystem, folder, name);
+      if (context.fileSystem.Query(backup)) report.backup = std::move(backup);
+    }
     std::unique_ptr<fs::ReadableFile> original;
     const std::unique_ptr<TemporaryFile> temp =
-        WriteCleanCopy(context, scratch, folder, name, original);
+        WriteCleanCopy(context, scratch, folder, name, original, &report.findings);
     // The original stays open until the replace is done: writers who come meanwhile wait.
     return temp && temp->CommitOver(name, *original);
   } catch (...) {
     return false;
+  }
+}
+
+std::optional<Findings> DescribeFile(const ScanContext& context, Scratch& scratch,
+                                     fs::Folder& folder, const std::string& name) {
+  try {
+    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    Findings findings;
+    if (!file || !FindRemovals(*file, context.matcher, context.occurrences, scratch,
+                               context.pieceSize, findings)) {
+      return std::nullopt;
+    }
+    return findings;
+  } catch (...) {
+    return std::nullopt;
   }
 }
 

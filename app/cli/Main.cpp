@@ -53,7 +53,8 @@ std::unique_ptr<RecordWriter> RecordsAsAsked(const Options& options) {
 
 int Scan(const Options& options) {
   ScanState& state = TheScanState();
-  state.CodeToRemove = options.code;
+  state.CodeToRemove = options.codes.front();
+  state.CodesToRemove = options.codes;
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;

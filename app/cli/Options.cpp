@@ -40,15 +40,39 @@ const char* EscapeHelp(Backslash backslash) {
          "\\xHH（两位小写十六进制）；反斜杠是路径分隔符，和其余字节一样原样输出。\n";
 }
 
-// Checks the code and the folders once the options are read.
-std::variant<Options, UsageError> Complete(Options options, bool hasCode, const char* codeFile) {
-  if (options.help || options.version) return options;
-  if (!hasCode) return UsageError{"缺少要清除的代码：请给出 -c CODE 或 -f FILE"};
-  std::string error;
-  if (codeFile && !ReadCodeFile(codeFile, options.code, error)) {
-    return UsageError{std::string("无法读取代码文件 ") + codeFile + "：" + error};
+// A -c CODE or a -f FILE, as given.
+struct CodeArgument {
+  bool isFile = false;
+  std::string text;
+};
+
+// The codes of the arguments, in their order; a usage error for an empty or unreadable one.
+std::variant<std::vector<std::string>, UsageError> ReadCodes(
+    const std::vector<CodeArgument>& arguments) {
+  std::vector<std::string> codes;
+  for (const CodeArgument& argument : arguments) {
+    // With several codes, the message says which one it is.
+    const std::string which =
+        arguments.size() > 1 ? "（第 " + std::to_string(codes.size() + 1) + " 个代码）" : "";
+    std::string code = argument.isFile ? std::string() : argument.text;
+    std::string error;
+    if (argument.isFile && !ReadCodeFile(argument.text, code, error)) {
+      return UsageError{"无法读取代码文件 " + argument.text + "：" + error};
+    }
+    if (code.empty()) return UsageError{"要清除的代码为空" + which};
+    codes.push_back(std::move(code));
   }
-  if (options.code.empty()) return UsageError{"要清除的代码为空"};
+  return codes;
+}
+
+// Checks the codes and the folders once the options are read.
+std::variant<Options, UsageError> Complete(Options options,
+                                           const std::vector<CodeArgument>& codeArguments) {
+  if (options.help || options.version) return options;
+  if (codeArguments.empty()) return UsageError{"缺少要清除的代码：请给出 -c CODE 或 -f FILE"};
+  auto codes = ReadCodes(codeArguments);
+  if (auto* error = std::get_if<UsageError>(&codes)) return std::move(*error);
+  options.codes = std::move(std::get<std::vector<std::string>>(codes));
   if (options.allDrives && !options.folders.empty()) {
     return UsageError{"--all-drives 不能和文件夹一起给出"};
   }
@@ -71,8 +95,7 @@ std::variant<Options, UsageError> Complete(Options options, bool hasCode, const 
 
 std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
   Options options;
-  const char* codeFile = nullptr;
-  int codes = 0;
+  std::vector<CodeArgument> codeArguments;
   opterr = 0;  // our own messages, in the program's language
   // 0, not 1: glibc then forgets where it stood in an earlier call's argv, which may be gone.
   optind = 0;
@@ -100,12 +123,10 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
         options.allDrives = true;
         break;
       case 'c':
-        options.code = optarg;
-        ++codes;
+        codeArguments.push_back({false, optarg});
         break;
       case 'f':
-        codeFile = optarg;
-        ++codes;
+        codeArguments.push_back({true, optarg});
         break;
       case ':':
         return UsageError{"选项缺少参数：" + OptionName(optopt, argv[optind - 1])};
@@ -113,19 +134,22 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
         return UsageError{"无法识别的选项：" + OptionName(optopt, argv[optind - 1])};
     }
   }
-  if (codes > 1) return UsageError{"-c 和 -f 只能给出一个，且只能一次"};
   for (int i = optind; i < argc; ++i) options.folders.emplace_back(argv[i]);
-  return Complete(std::move(options), codes == 1, codeFile);
+  return Complete(std::move(options), codeArguments);
 }
 
 std::string UsageText() {
   return std::string(
              "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null]\n"
-             "                    (-c CODE | -f FILE) (--all-drives | FOLDER...)\n"
-             "从网页文件中清除注入的代码：每个感染文件中第一处代码被删除。\n"
+             "                    (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
+             "从网页文件中清除注入的代码：每个感染文件中每个代码的第一处被删除。\n"
              "\n"
              "  -c, --code CODE        要清除的代码，按原样使用\n"
              "  -f, --code-file FILE   从文件逐字节读取要清除的代码（可以跨行）\n"
+             "                         -c 和 -f 可以给出多次、任意混合，每次是一个代码，\n"
+             "                         按命令行顺序编号为 1、2、…；含有其中任一代码的网页\n"
+             "                         即为感染，清除时删除它含有的每个代码的第一处，\n"
+             "                         重叠的部分合并删除\n"
              "  -b, --backup           清除前把原文件备份到 ") +
          BackupRootHelp() +
          "\n"

@@ -6,7 +6,7 @@
 
 namespace pagescour::cli {
 
-// What the command line asks for, checked: a code that is not empty, folders that exist,
+// What the command line asks for, checked: codes that are not empty, folders that exist,
 // made absolute.
 struct Options {
   bool help = false;
@@ -16,7 +16,8 @@ struct Options {
   bool quiet = false;
   bool nullRecords = false;  // -0: NUL-terminated records, nothing else on stdout
   bool allDrives = false;
-  std::string code;
+  // Every -c and -f, in command-line order; code N of the records is codes[N - 1].
+  std::vector<std::string> codes;
   std::vector<std::string> folders;
 };
 

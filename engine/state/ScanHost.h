@@ -5,6 +5,8 @@
 
 namespace pagescour {
 
+struct RepairReport;
+
 // The engine's and the workers' view of whoever shows a scan: the window or the console.
 // Called from the worker thread; implementations hand display work to their own thread.
 class ScanHost {
@@ -24,6 +26,13 @@ class ScanHost {
   // False for a dry run: infected files are counted and reported (as not cleaned) but
   // never changed, and only the infected counter moves.
   virtual bool RepairWanted() { return true; }
+
+  // Whether ReportFindings is wanted for each infected file.
+  virtual bool FindingsWanted() { return false; }
+
+  // What an infected file held (which codes, what a repair removes) and where its backup is;
+  // just before ReportResult for that file, from the same thread.
+  virtual void ReportFindings(const RepairReport&) {}
 };
 
 }  // namespace pagescour

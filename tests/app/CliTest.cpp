@@ -248,6 +248,48 @@ TEST_F(Cli, ACodeFileIsTakenByteForByteLineEndsAndAll) {
   EXPECT_EQ(ReadFile(fixture / "lines/crlf.htm"), "<p></p>");
 }
 
+// The pages of a folder in the order the system lists them (no subfolders).
+Lines InListingOrder(const std::string& folder) {
+  Lines names;
+  DIR* listing = ::opendir(folder.c_str());
+  while (const dirent* entry = listing ? ::readdir(listing) : nullptr) {
+    if (entry->d_type == DT_REG) names.push_back(folder + "/" + entry->d_name);
+  }
+  if (listing) ::closedir(listing);
+  return names;
+}
+
+TEST_F(Cli, SeveralCodesAreRemovedInOnePassEachItsFirstOccurrence) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/ width=0></iframe>";
+  const std::string tail = "http://b.example/ width=0></iframe><!--x-->";  // overlaps bottom
+  WriteFile(fixture / "bottom.txt", bottom);
+  const std::string campaign = fixture / "campaign";
+  const std::map<std::string, std::pair<std::string, std::string>> pages = {
+      {"top.htm", {top + "<html></html>", "<html></html>"}},
+      {"bottom.php", {"<html>" + bottom + "</html>" + bottom, "<html></html>" + bottom}},
+      {"both.html", {top + "<html>" + bottom + "</html>", "<html></html>"}},
+      {"overlap.asp", {"<p><iframe src=" + tail + "</p>", "<p></p>"}},
+      {"clean.htm", {"<html>" + top.substr(1) + "</html>", "<html>" + top.substr(1) + "</html>"}},
+      {"notapage.txt", {top + bottom, top + bottom}},
+  };
+  for (const auto& [name, content] : pages) WriteFile(campaign + "/" + name, content.first);
+  Lines expected;
+  for (const std::string& path : InListingOrder(campaign)) {
+    const std::string name = path.substr(campaign.size() + 1);
+    if (name != "clean.htm" && name != "notapage.txt") expected.push_back(path + "	清除成功");
+  }
+  expected.push_back("感染：4 清除：4 失败：0");
+
+  const Outcome outcome =
+      Run({"-q", "-c", top, "-f", fixture / "bottom.txt", "-c", tail, campaign});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.OutLines(), expected);
+  for (const auto& [name, content] : pages) {
+    EXPECT_EQ(ReadFile(campaign + "/" + name), content.second) << name;
+  }
+}
+
 TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
   WriteFile(fixture / "locked/x.htm", Infected);
   Launch launch{.arguments = {"-c", Code, fixture / "locked"}, .home = home.Path()};
@@ -276,7 +318,6 @@ TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
       {site},
       {"-c", Code},
       {"-c"},
-      {"-c", Code, "-c", Code, site},
       {"-c", Code, "-f", fixture / "empty-code", site},
       {"--bogus", "-c", Code, site},
       {"-x", "-c", Code, site},

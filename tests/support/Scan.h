@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/CodeSearcher.h"
+#include "engine/CodeMatcher.h"
 #include "engine/Infection.h"
 #include "engine/Repair.h"
 #include "engine/ScanContext.h"
@@ -21,12 +22,16 @@ namespace pagescour::testing {
 class PathScan {
  public:
   PathScan(ScanHost& host, const std::string& code, std::size_t pieceSize = DefaultReadPieceSize)
-      : matcher_(code), context_{matcher_,
-                                 fs::CurrentFileSystem(),
-                                 TheScanState().ScanActive,
-                                 TheScanState(),
-                                 host,
-                                 pieceSize} {}
+      : PathScan(host, std::vector<std::string>{code}, Occurrences::First, pieceSize) {}
+  PathScan(ScanHost& host, const std::vector<std::string>& codes, Occurrences occurrences,
+           std::size_t pieceSize = DefaultReadPieceSize)
+      : matcher_(MakeMatcher(codes)), context_{*matcher_,
+                                               fs::CurrentFileSystem(),
+                                               TheScanState().ScanActive,
+                                               TheScanState(),
+                                               host,
+                                               pieceSize,
+                                               occurrences} {}
   const ScanContext& Context() const { return context_; }
   Scratch& ThreadScratch() { return scratch_; }
 
@@ -38,7 +43,7 @@ class PathScan {
   }
 
  private:
-  const CodeSearcher matcher_;
+  const std::unique_ptr<CodeMatcher> matcher_;
   const ScanContext context_;
   Scratch scratch_;
 };
@@ -74,6 +79,19 @@ inline bool CleanFile(ScanHost& host, const std::string& path,
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
   return folder && pagescour::CleanFile(scan.Context(), scan.ThreadScratch(), *folder, name);
+}
+
+// CleanFile with several codes, or every occurrence.
+inline bool CleanFile(ScanHost& host, const std::string& path,
+                      const std::vector<std::string>& codes, Occurrences occurrences,
+                      std::size_t pieceSize = DefaultReadPieceSize,
+                      RepairReport* report = nullptr) {
+  PathScan scan(host, codes, occurrences, pieceSize);
+  std::string name;
+  const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
+  RepairReport ignored;
+  return folder && pagescour::CleanFile(scan.Context(), scan.ThreadScratch(), *folder, name,
+                                        report != nullptr ? *report : ignored);
 }
 
 inline void BackupFile(const std::string& path) {
