@@ -55,6 +55,7 @@ int Scan(const Options& options) {
   ScanState& state = TheScanState();
   state.CodeToRemove = options.codes.front();
   state.CodesToRemove = options.codes;
+  state.EveryOccurrence = options.every;
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;

@@ -8,7 +8,7 @@
 namespace pagescour::cli {
 namespace {
 
-enum LongOnly { AllDrives = 256, Version };
+enum LongOnly { AllDrives = 256, Version, Every };
 
 const option LongOptions[] = {
     {"backup", no_argument, nullptr, 'b'},
@@ -18,6 +18,7 @@ const option LongOptions[] = {
     {"code", required_argument, nullptr, 'c'},
     {"code-file", required_argument, nullptr, 'f'},
     {"all-drives", no_argument, nullptr, AllDrives},
+    {"every", no_argument, nullptr, Every},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -122,6 +123,9 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
       case AllDrives:
         options.allDrives = true;
         break;
+      case Every:
+        options.every = true;
+        break;
       case 'c':
         codeArguments.push_back({false, optarg});
         break;
@@ -150,6 +154,7 @@ std::string UsageText() {
              "                         按命令行顺序编号为 1、2、…；含有其中任一代码的网页\n"
              "                         即为感染，清除时删除它含有的每个代码的第一处，\n"
              "                         重叠的部分合并删除\n"
+             "      --every            删除每个代码的每一处（互不重叠，从左到右），而不只是第一处\n"
              "  -b, --backup           清除前把原文件备份到 ") +
          BackupRootHelp() +
          "\n"

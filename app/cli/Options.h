@@ -16,6 +16,7 @@ struct Options {
   bool quiet = false;
   bool nullRecords = false;  // -0: NUL-terminated records, nothing else on stdout
   bool allDrives = false;
+  bool every = false;  // --every: every occurrence of each code, not only the first
   // Every -c and -f, in command-line order; code N of the records is codes[N - 1].
   std::vector<std::string> codes;
   std::vector<std::string> folders;

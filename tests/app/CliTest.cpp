@@ -290,6 +290,34 @@ TEST_F(Cli, SeveralCodesAreRemovedInOnePassEachItsFirstOccurrence) {
   }
 }
 
+TEST_F(Cli, EveryRemovesEveryOccurrenceOfEveryCode) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/></iframe>";
+  const std::string thrice = fixture / "thrice";
+  const std::string threeTimes =
+      top + "<html>" + top + "<body>" + bottom + top + "</body>" + bottom;
+  WriteFile(thrice + "/a.htm", threeTimes);
+  WriteFile(thrice + "/b.htm", threeTimes);
+
+  // Without --every, the first of each; with it, all of them.
+  const Outcome first = Run({"-q", "-c", top, "-c", bottom, thrice});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(ReadFile(thrice + "/a.htm"), "<html>" + top + "<body>" + top + "</body>" + bottom);
+  WriteFile(thrice + "/a.htm", threeTimes);
+  WriteFile(thrice + "/b.htm", threeTimes);
+  const Outcome every = Run({"-q", "--every", "-c", top, "-c", bottom, thrice});
+  EXPECT_EQ(every.status, 0) << every.err;
+  EXPECT_EQ(every.OutLines().back(), "感染：2 清除：2 失败：0");
+  EXPECT_EQ(ReadFile(thrice + "/a.htm"), "<html><body></body>");
+  EXPECT_EQ(ReadFile(thrice + "/b.htm"), "<html><body></body>");
+
+  // One code three times, back to back and apart.
+  WriteFile(thrice + "/a.htm", "a" + top + top + "b" + top);
+  const Outcome one = Run({"-q", "--every", "-c", top, thrice});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(ReadFile(thrice + "/a.htm"), "ab");
+}
+
 TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
   WriteFile(fixture / "locked/x.htm", Infected);
   Launch launch{.arguments = {"-c", Code, fixture / "locked"}, .home = home.Path()};
