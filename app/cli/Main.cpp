@@ -12,6 +12,7 @@
 #include "app/cli/ConsoleHost.h"
 #include "app/cli/ConsoleOutput.h"
 #include "app/cli/Interrupt.h"
+#include "app/cli/JsonRecords.h"
 #include "app/cli/Options.h"
 #include "app/cli/System.h"
 #include "engine/state/ScanState.h"
@@ -48,6 +49,7 @@ bool RunWorker(ConsoleDisplay& display, ConsoleHost& host, ConsoleOutput& output
 
 std::unique_ptr<RecordWriter> RecordsAsAsked(const Options& options) {
   if (options.nullRecords) return std::make_unique<NullRecords>();
+  if (options.json) return std::make_unique<JsonRecords>(&TextAsUtf8);
   return std::make_unique<LineRecords>(PathBackslash());
 }
 
@@ -61,7 +63,7 @@ int Scan(const Options& options) {
   ConsoleDisplay display;
   const std::unique_ptr<RecordWriter> records = RecordsAsAsked(options);
   ConsoleOutput output(!options.quiet && ProgressTerminal(), *records, state.ScanActive);
-  ConsoleHost host(display, output, options.backup, options.dryRun);
+  ConsoleHost host(display, output, options.backup, options.dryRun, options.json);
 
   bool started = true;
   if (options.allDrives) {

@@ -8,7 +8,7 @@
 namespace pagescour::cli {
 namespace {
 
-enum LongOnly { AllDrives = 256, Version, Every };
+enum LongOnly { AllDrives = 256, Version, Every, Json };
 
 const option LongOptions[] = {
     {"backup", no_argument, nullptr, 'b'},
@@ -19,6 +19,7 @@ const option LongOptions[] = {
     {"code-file", required_argument, nullptr, 'f'},
     {"all-drives", no_argument, nullptr, AllDrives},
     {"every", no_argument, nullptr, Every},
+    {"json", no_argument, nullptr, Json},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -74,6 +75,7 @@ std::variant<Options, UsageError> Complete(Options options,
   auto codes = ReadCodes(codeArguments);
   if (auto* error = std::get_if<UsageError>(&codes)) return std::move(*error);
   options.codes = std::move(std::get<std::vector<std::string>>(codes));
+  if (options.json && options.nullRecords) return UsageError{"--json 和 -0 不能一起给出"};
   if (options.allDrives && !options.folders.empty()) {
     return UsageError{"--all-drives 不能和文件夹一起给出"};
   }
@@ -126,6 +128,9 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
       case Every:
         options.every = true;
         break;
+      case Json:
+        options.json = true;
+        break;
       case 'c':
         codeArguments.push_back({false, optarg});
         break;
@@ -144,8 +149,8 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
 
 std::string UsageText() {
   return std::string(
-             "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null]\n"
-             "                    (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
+             "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null|--json]\n"
+             "                    [--every] (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
              "从网页文件中清除注入的代码：每个感染文件中每个代码的第一处被删除。\n"
              "\n"
              "  -c, --code CODE        要清除的代码，按原样使用\n"
@@ -161,6 +166,7 @@ std::string UsageText() {
          "  -n, --dry-run          只检查每个文件，不做任何修改\n"
          "  -q, --quiet            不显示进度\n"
          "  -0, --null             结果记录以 NUL 结尾，供脚本使用（见下）\n"
+         "      --json             结果以 JSON Lines 输出，供脚本使用（见下）\n"
          "      --all-drives       " +
          AllDrivesHelp() +
          "\n"
@@ -172,6 +178,13 @@ std::string UsageText() {
          EscapeHelp(PathBackslash()) +
          "用 -0 时每个感染文件输出 \"路径<NUL>结果<NUL>\"，路径为原始字节、不转义，\n"
          "结果为 清除成功、清除失败 或 感染；标准输出只有这些记录，计数行改写到标准错误。\n"
+         "用 --json 时每个感染文件输出一行 JSON：\n"
+         "  {\"path\": 路径, \"outcome\": \"cleaned\"|\"failed\"|\"infected\", \"codes\": "
+         "[代码编号...],\n"
+         "   \"removed\": [[偏移, 长度]...], \"backup\": 备份路径或 null, \"error\": 原因或 null}\n"
+         "removed 是删除（用 -n 时为将要删除）的字节范围，偏移按读到的原文件计；路径不是\n"
+         "有效的 UTF-8 时改为 \"path_base64\"（备份路径为 \"backup_base64\"），值为原始字节的\n"
+         "base64。最后一行为 {\"summary\": {\"infected\": I, \"cleaned\": C, \"failed\": F}}。\n"
          "退出状态：0 没有清除失败；1 有清除失败；2 用法错误、代码为空或无法读取、\n"
          "文件夹不存在（这时不扫描）；130 被 Ctrl-C 停止。\n";
 }

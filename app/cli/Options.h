@@ -15,6 +15,7 @@ struct Options {
   bool dryRun = false;
   bool quiet = false;
   bool nullRecords = false;  // -0: NUL-terminated records, nothing else on stdout
+  bool json = false;         // --json: JSON Lines, nothing else on stdout
   bool allDrives = false;
   bool every = false;  // --every: every occurrence of each code, not only the first
   // Every -c and -f, in command-line order; code N of the records is codes[N - 1].

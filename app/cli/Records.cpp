@@ -56,6 +56,11 @@ std::string_view OutcomeText(Outcome outcome) {
   return "感染";
 }
 
+std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned,
+                                 std::int32_t failed) const {
+  return texts::Counts(infected, cleaned, failed) + "\n";
+}
+
 std::string LineRecords::Record(std::string_view path, Outcome outcome) const {
   std::string record = EscapedPath(path, backslash_);
   record += '\t';

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/Fixture.h"
 
@@ -318,6 +319,101 @@ TEST_F(Cli, EveryRemovesEveryOccurrenceOfEveryCode) {
   EXPECT_EQ(ReadFile(thrice + "/a.htm"), "ab");
 }
 
+// Every line of stdout as a JSON value, parsed by a library that is no part of the program.
+std::vector<nlohmann::json> JsonLines(const Outcome& outcome) {
+  std::vector<nlohmann::json> lines;
+  for (const std::string& line : outcome.OutLines()) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+std::string FromBase64(const std::string& text) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    group = (group << 6) | static_cast<std::uint32_t>(alphabet.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+TEST_F(Cli, JsonRecordsTellCodesRangesBackupsAndRawPaths) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/></iframe>";
+  const std::string tree = fixture / "json";
+  const std::string both = tree + "/both.htm";
+  const std::string raw = tree + "/\xff\xfe-\xe5\x90\x8d.php";  // not UTF-8
+  const std::string quoted = tree + "/say \"hi\"\t\\.js";
+  WriteFile(both, "<p>" + top + "</p>" + bottom + bottom);
+  WriteFile(raw, bottom + "x");
+  WriteFile(quoted, top);
+  WriteFile(tree + "/clean.htm", "<p></p>");
+  Lines order = InListingOrder(tree);
+  std::erase(order, tree + "/clean.htm");
+  const std::size_t t = top.size(), b = bottom.size();
+  using Json = nlohmann::json;
+  const std::map<std::string, Json> removed = {
+      {both, Json::array({{3, t}, {7 + t, b}, {7 + t + b, b}})},
+      {raw, Json::array({{0, b}})},
+      {quoted, Json::array({{0, t}})}};
+  const std::map<std::string, Json> codes = {{both, {1, 2}}, {raw, {2}}, {quoted, {1}}};
+
+  // Each line parsed back and compared whole, in the walk's order; a raw path round-trips.
+  auto check = [&](const Outcome& outcome, const std::string& word, bool backedUp) {
+    const std::vector<Json> lines = JsonLines(outcome);
+    ASSERT_EQ(lines.size(), order.size() + 1) << outcome.out;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string& path = order[i];
+      Json expected = {{"outcome", word},
+                       {"codes", codes.at(path)},
+                       {"removed", removed.at(path)},
+                       {"error", nullptr}};
+      const std::string backup = home / ("!pagescour" + path + ".rename");
+      if (path == raw) {
+        expected["path_base64"] = lines[i].value("path_base64", "");
+        EXPECT_EQ(FromBase64(lines[i].value("path_base64", "")), raw);
+        EXPECT_FALSE(lines[i].contains("path"));
+        if (backedUp) {
+          expected["backup_base64"] = lines[i].value("backup_base64", "");
+          EXPECT_EQ(FromBase64(lines[i].value("backup_base64", "")), backup);
+        } else {
+          expected["backup"] = nullptr;
+        }
+      } else {
+        expected["path"] = path;
+        expected["backup"] = backedUp ? Json(backup) : Json(nullptr);
+      }
+      EXPECT_EQ(lines[i], expected) << outcome.out;
+    }
+  };
+
+  // A dry run tells what a repair would remove, and changes nothing.
+  const Outcome dry = Run({"--json", "-n", "--every", "-c", top, "-c", bottom, tree});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  check(dry, "infected", false);
+  EXPECT_EQ(JsonLines(dry).back(),
+            (Json{{"summary", {{"infected", 3}, {"cleaned", 0}, {"failed", 0}}}}));
+  EXPECT_EQ(ReadFile(both), "<p>" + top + "</p>" + bottom + bottom);
+
+  const Outcome cleaned = Run({"--json", "-b", "--every", "-c", top, "-c", bottom, tree});
+  EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+  check(cleaned, "cleaned", true);
+  EXPECT_EQ(JsonLines(cleaned).back(),
+            (Json{{"summary", {{"infected", 3}, {"cleaned", 3}, {"failed", 0}}}}));
+  EXPECT_EQ(ReadFile(both), "<p></p>");
+  EXPECT_EQ(ReadFile(raw), "x");
+
+  // -0 and --json cannot both own stdout.
+  EXPECT_EQ(Run({"--json", "-0", "-c", top, tree}).status, 2);
+}
+
 TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
   WriteFile(fixture / "locked/x.htm", Infected);
   Launch launch{.arguments = {"-c", Code, fixture / "locked"}, .home = home.Path()};
@@ -337,6 +433,20 @@ TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
   EXPECT_EQ(outcome.OutLines(),
             (Lines{fixture / "locked/x.htm\t清除失败", "感染：1 清除：0 失败：1"}));
   EXPECT_EQ(ReadFile(fixture / "locked/x.htm"), Infected);
+
+  // In JSON: outcome "failed", nothing removed, and why.
+  launch.arguments.insert(launch.arguments.begin(), "--json");
+  const Outcome json = pagescour::Run(launch);
+  EXPECT_EQ(json.status, 1);
+  const std::vector<nlohmann::json> lines = JsonLines(json);
+  ASSERT_EQ(lines.size(), 2u) << json.out;
+  EXPECT_EQ(lines[0]["path"], fixture / "locked/x.htm");
+  EXPECT_EQ(lines[0]["outcome"], "failed");
+  EXPECT_EQ(lines[0]["codes"], nlohmann::json({1}));
+  EXPECT_EQ(lines[0]["removed"], nlohmann::json::array());
+  EXPECT_TRUE(lines[0]["error"].is_string()) << json.out;
+  EXPECT_EQ(lines[1],
+            (nlohmann::json{{"summary", {{"infected", 1}, {"cleaned", 0}, {"failed", 1}}}}));
 }
 
 TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
