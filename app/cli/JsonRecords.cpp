@@ -101,6 +101,12 @@ std::string_view JsonOutcome(Outcome outcome) {
       return "cleaned";
     case Outcome::NotCleaned:
       return "failed";
+    case Outcome::Restored:
+      return "restored";
+    case Outcome::NotRestored:
+      return "restore_failed";
+    case Outcome::Restorable:
+      return "restorable";
     case Outcome::Found:
       break;
   }
@@ -150,6 +156,11 @@ std::string JsonRecords::Counts(std::int32_t infected, std::int32_t cleaned,
   return "{\"summary\": {\"infected\": " + std::to_string(infected) +
          ", \"cleaned\": " + std::to_string(cleaned) + ", \"failed\": " + std::to_string(failed) +
          "}}\n";
+}
+
+std::string JsonRecords::RestoreCounts(std::int32_t restored, std::int32_t failed) const {
+  return "{\"summary\": {\"restored\": " + std::to_string(restored) +
+         ", \"failed\": " + std::to_string(failed) + "}}\n";
 }
 
 }  // namespace pagescour::cli

@@ -12,6 +12,8 @@ namespace pagescour::cli {
 //   {"path": ..., "outcome": ..., "codes": [1, 2], "removed": [[offset, length], ...],
 //    "backup": PATH-or-null, "error": TEXT-or-null}
 //   {"summary": {"infected": I, "cleaned": C, "failed": F}}
+// (a restore: outcome "restored", "restore_failed" or "restorable", and
+//   {"summary": {"restored": R, "failed": F}})
 // A path is a JSON string when its bytes, taken to UTF-8, are valid UTF-8; otherwise
 // "path_base64" (and "backup_base64") holds its raw bytes instead. Our own writer: the
 // records are a handful of strings and numbers in a fixed order, and the Windows build
@@ -27,6 +29,7 @@ class JsonRecords final : public RecordWriter {
   bool CountsOnStdout() const override { return true; }
   std::string Counts(std::int32_t infected, std::int32_t cleaned,
                      std::int32_t failed) const override;
+  std::string RestoreCounts(std::int32_t restored, std::int32_t failed) const override;
 
  private:
   // "key": "text" for a text that is (or converts to) valid UTF-8, else "key_base64": "...".

@@ -14,6 +14,7 @@
 #include "app/cli/Interrupt.h"
 #include "app/cli/JsonRecords.h"
 #include "app/cli/Options.h"
+#include "app/cli/Restore.h"
 #include "app/cli/System.h"
 #include "engine/state/ScanState.h"
 #include "workers/ScanWorkers.h"
@@ -103,5 +104,6 @@ int main(int argc, char** argv) {
     std::puts(pagescour::app::VersionLine);
     return 0;
   }
+  if (options.restore) return RestoreBackups(options, *RecordsAsAsked(options));
   return Scan(options);
 }

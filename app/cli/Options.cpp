@@ -8,7 +8,7 @@
 namespace pagescour::cli {
 namespace {
 
-enum LongOnly { AllDrives = 256, Version, Every, Json };
+enum LongOnly { AllDrives = 256, Version, Every, Json, Restore, Force };
 
 const option LongOptions[] = {
     {"backup", no_argument, nullptr, 'b'},
@@ -20,6 +20,8 @@ const option LongOptions[] = {
     {"all-drives", no_argument, nullptr, AllDrives},
     {"every", no_argument, nullptr, Every},
     {"json", no_argument, nullptr, Json},
+    {"restore", no_argument, nullptr, Restore},
+    {"force", no_argument, nullptr, Force},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -76,6 +78,8 @@ std::variant<Options, UsageError> Complete(Options options,
   if (auto* error = std::get_if<UsageError>(&codes)) return std::move(*error);
   options.codes = std::move(std::get<std::vector<std::string>>(codes));
   if (options.json && options.nullRecords) return UsageError{"--json 和 -0 不能一起给出"};
+  if (options.force && !options.restore) return UsageError{"--force 只能和 --restore 一起给出"};
+  if (options.restore && options.backup) return UsageError{"--restore 不能和 -b 一起给出"};
   if (options.allDrives && !options.folders.empty()) {
     return UsageError{"--all-drives 不能和文件夹一起给出"};
   }
@@ -131,6 +135,12 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
       case Json:
         options.json = true;
         break;
+      case Restore:
+        options.restore = true;
+        break;
+      case Force:
+        options.force = true;
+        break;
       case 'c':
         codeArguments.push_back({false, optarg});
         break;
@@ -151,6 +161,8 @@ std::string UsageText() {
   return std::string(
              "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null|--json]\n"
              "                    [--every] (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
+             "       pagescour-cli --restore [-n] [-q] [--force] [-0|--json] [--every]\n"
+             "                    (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
              "从网页文件中清除注入的代码：每个感染文件中每个代码的第一处被删除。\n"
              "\n"
              "  -c, --code CODE        要清除的代码，按原样使用\n"
@@ -167,6 +179,9 @@ std::string UsageText() {
          "  -q, --quiet            不显示进度\n"
          "  -0, --null             结果记录以 NUL 结尾，供脚本使用（见下）\n"
          "      --json             结果以 JSON Lines 输出，供脚本使用（见下）\n"
+         "      --restore          把用 -b 做的备份放回文件夹下的网页（--all-drives：所有备份），\n"
+         "                         撤销同样的 -c/-f/--every 所做的清除\n"
+         "      --force            和 --restore 一起：清除后又被改动过的网页也放回备份\n"
          "      --all-drives       " +
          AllDrivesHelp() +
          "\n"
@@ -185,7 +200,15 @@ std::string UsageText() {
          "removed 是删除（用 -n 时为将要删除）的字节范围，偏移按读到的原文件计；路径不是\n"
          "有效的 UTF-8 时改为 \"path_base64\"（备份路径为 \"backup_base64\"），值为原始字节的\n"
          "base64。最后一行为 {\"summary\": {\"infected\": I, \"cleaned\": C, \"failed\": F}}。\n"
-         "退出状态：0 没有清除失败；1 有清除失败；2 用法错误、代码为空或无法读取、\n"
+         "--restore：网页与备份清除后的样子逐字节相同时放回备份（恢复成功），与备份相同\n"
+         "时不输出，两者都不是（清除后又被改动过）时不动它（恢复失败，原因写到标准错误），\n"
+         "除非给出 --force。每个网页一行 \"路径<TAB>恢复成功\"、\"路径<TAB>恢复失败\"，用 -n 时\n"
+         "为 \"路径<TAB>可恢复\"；最后一行为 \"恢复：R 失败：F\"（--json：outcome 为 "
+         "\"restored\"、\n"
+         "\"restore_failed\" 或 \"restorable\"，codes 和 removed 是被撤销的清除，最后一行为\n"
+         "{\"summary\": {\"restored\": R, \"failed\": F}}）。备份留在原处。\n"
+         "退出状态：0 没有清除（恢复）失败；1 有清除（恢复）失败；2 "
+         "用法错误、代码为空或无法读取、\n"
          "文件夹不存在（这时不扫描）；130 被 Ctrl-C 停止。\n";
 }
 

@@ -17,7 +17,9 @@ struct Options {
   bool nullRecords = false;  // -0: NUL-terminated records, nothing else on stdout
   bool json = false;         // --json: JSON Lines, nothing else on stdout
   bool allDrives = false;
-  bool every = false;  // --every: every occurrence of each code, not only the first
+  bool every = false;    // --every: every occurrence of each code, not only the first
+  bool restore = false;  // --restore: put backups back instead of scanning
+  bool force = false;    // --force: restore pages changed since their repair too
   // Every -c and -f, in command-line order; code N of the records is codes[N - 1].
   std::vector<std::string> codes;
   std::vector<std::string> folders;

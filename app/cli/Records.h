@@ -24,9 +24,12 @@ std::string EscapedPath(std::string_view path, Backslash backslash);
 
 // What became of one infected file, as its record tells it.
 enum class Outcome {
-  Cleaned,     // the code was removed
-  NotCleaned,  // the repair failed; the file is as it was
-  Found,       // a dry run: infected, left as it is
+  Cleaned,      // the code was removed
+  NotCleaned,   // the repair failed; the file is as it was
+  Found,        // a dry run: infected, left as it is
+  Restored,     // --restore: the page is its backup again
+  NotRestored,  // --restore: the page could not be put back, or changed since its repair
+  Restorable,   // --restore with a dry run: the page would be put back
 };
 
 // The word a record gives an outcome.
@@ -60,6 +63,8 @@ class RecordWriter {
   // The counts line, its line end included.
   virtual std::string Counts(std::int32_t infected, std::int32_t cleaned,
                              std::int32_t failed) const;
+  // The counts line of a restore, its line end included.
+  virtual std::string RestoreCounts(std::int32_t restored, std::int32_t failed) const;
 };
 
 // "PATH<TAB>outcome<LF>", the path escaped (see EscapedPath): one line per file.

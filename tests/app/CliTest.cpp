@@ -16,12 +16,14 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/Fixture.h"
+#include "tests/support/PosixFixture.h"
 
 extern char** environ;
 
 namespace pagescour {
 namespace {
 
+using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
@@ -412,6 +414,86 @@ TEST_F(Cli, JsonRecordsTellCodesRangesBackupsAndRawPaths) {
 
   // -0 and --json cannot both own stdout.
   EXPECT_EQ(Run({"--json", "-0", "-c", top, tree}).status, 2);
+}
+
+TEST_F(Cli, RestorePutsBackupsBackButNotOverPagesChangedSince) {
+  const Outcome cleaned = Run({"-q", "-b", "-c", Code, site});
+  ASSERT_EQ(cleaned.status, 0) << cleaned.err;
+  // One page edited since its repair; another's mode changed, which the restore keeps.
+  const std::string& edited = infected[0];
+  WriteFile(edited, Cleaned + "<!-- edited -->");
+  ::chmod(infected[1].c_str(), 0604);
+  const auto before = Snapshot(fixture.Path());
+  Lines expected;
+  auto expect = [&](const char* restored) {
+    expected.clear();
+    for (const auto& path : infected)
+      expected.push_back(path + "\t" + (path == edited ? "恢复失败" : restored));
+  };
+
+  const Outcome dry = Run({"--restore", "-n", "-c", Code, site});
+  EXPECT_EQ(dry.status, 1);
+  expect("可恢复");
+  expected.push_back("恢复：2 失败：1");
+  EXPECT_EQ(dry.OutLines(), expected);
+  EXPECT_NE(dry.err.find(edited + "："), std::string::npos) << dry.err;
+  EXPECT_EQ(Snapshot(fixture.Path()), before);
+
+  const Outcome restore = Run({"--restore", "-c", Code, site});
+  EXPECT_EQ(restore.status, 1);
+  expect("恢复成功");
+  expected.push_back("恢复：2 失败：1");
+  EXPECT_EQ(restore.OutLines(), expected);
+  EXPECT_EQ(restore.err, "pagescour-cli: " + edited +
+                             "：网页在清除后又被改动过，既不同于备份，也不同于备份清除后的样子（用 "
+                             "--force 仍然恢复）\n");
+  for (const auto& path : infected) {
+    EXPECT_EQ(ReadFile(path), path == edited ? Cleaned + "<!-- edited -->" : Infected) << path;
+    // Backups stay where they are.
+    EXPECT_EQ(ReadFile(home / ("!pagescour" + path + ".rename")), Infected) << path;
+  }
+  EXPECT_EQ(testing::ModeOf(infected[1]), 0604u);
+  EXPECT_EQ(NamesIn(site), (std::set<std::string>{"a.htm", "b.txt", "sub", "深层"}));
+
+  // Pages equal to their backups are passed over silently; --force puts back the edited one.
+  const Outcome again = Run({"--restore", "-q", "-c", Code, site});
+  EXPECT_EQ(again.OutLines(), (Lines{edited + "\t恢复失败", "恢复：0 失败：1"}));
+  const Outcome forced = Run({"--restore", "--force", "--json", "-c", Code, site});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  const std::vector<nlohmann::json> lines = JsonLines(forced);
+  ASSERT_EQ(lines.size(), 2u) << forced.out;
+  EXPECT_EQ(lines[0], (nlohmann::json{{"path", edited},
+                                      {"outcome", "restored"},
+                                      {"codes", {1}},
+                                      {"removed", {{6, Code.size()}}},
+                                      {"backup", home / ("!pagescour" + edited + ".rename")},
+                                      {"error", nullptr}}));
+  EXPECT_EQ(lines[1], (nlohmann::json{{"summary", {{"restored", 1}, {"failed", 0}}}}));
+  EXPECT_EQ(ReadFile(edited), Infected);
+
+  EXPECT_EQ(Run({"--force", "-c", Code, site}).status, 2);
+  EXPECT_EQ(Run({"--restore", "-b", "-c", Code, site}).status, 2);
+}
+
+TEST_F(Cli, RestoreUndoesExactlyTheRepairTheSameOptionsMake) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/></iframe>";
+  const std::string page = fixture / "every/page.htm";
+  const std::string original = top + "<p>" + top + bottom + "</p>" + top;
+  WriteFile(page, original);
+  ASSERT_EQ(Run({"-q", "-b", "--every", "-c", top, "-c", bottom, fixture / "every"}).status, 0);
+  ASSERT_EQ(ReadFile(page), "<p></p>");
+  // Without --every, or with one code, the page is not as that repair would leave it.
+  EXPECT_EQ(Run({"--restore", "-c", top, "-c", bottom, fixture / "every"}).OutLines(),
+            (Lines{page + "\t恢复失败", "恢复：0 失败：1"}));
+  EXPECT_EQ(Run({"--restore", "--every", "-c", top, fixture / "every"}).status, 1);
+  EXPECT_EQ(ReadFile(page), "<p></p>");
+  const Outcome restored =
+      Run({"--restore", "--every", "-c", top, "-c", bottom, "--null", fixture / "every"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(restored.out, page + '\0' + "恢复成功" + '\0');
+  EXPECT_EQ(restored.err, "恢复：1 失败：0\n");
+  EXPECT_EQ(ReadFile(page), original);
 }
 
 TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
