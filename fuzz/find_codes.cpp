@@ -10,6 +10,7 @@
 #include "engine/CodeMatcher.h"
 #include "engine/Removal.h"
 #include "engine/match/AhoCorasick.h"
+#include "engine/match/GramFilter.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {
@@ -98,6 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Findings expected = PlainFindings(content, codes, occurrences);
   const std::unique_ptr<pagescour::CodeMatcher> matchers[] = {
       pagescour::MakeMatcher(codes), std::make_unique<pagescour::AhoCorasickMatcher>(codes)};
+  const std::unique_ptr<pagescour::CodeMatcher> filtered =
+      pagescour::GramFilterMatcher::Wrap(std::make_unique<pagescour::AhoCorasickMatcher>(codes));
+  // Detection: an occurrence exactly when there is one, and a real one.
+  for (const auto* matcher : {matchers[0].get(), matchers[1].get(), filtered.get()}) {
+    pagescour::Scratch scratch;
+    const std::int64_t any = matcher->FindAny(content.data(), content.size(), scratch);
+    FUZZ_CHECK((any >= 0) == !expected.codes.empty());
+    if (any >= 0) {
+      bool real = false;
+      for (const std::string& code : codes) {
+        real = real || content.compare(static_cast<std::size_t>(any), code.size(), code) == 0;
+      }
+      FUZZ_CHECK(real);
+    }
+  }
   for (const auto& matcher : matchers) {
     MemoryFile file(content, mostPerRead);
     pagescour::Scratch scratch;

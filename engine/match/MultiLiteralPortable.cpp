@@ -1,12 +1,13 @@
 // Several codes through the portable Aho-Corasick matcher: Windows, and any build without
 // Vectorscan.
 #include "engine/match/AhoCorasick.h"
+#include "engine/match/GramFilter.h"
 #include "engine/match/MultiLiteral.h"
 
 namespace pagescour {
 
 std::unique_ptr<CodeMatcher> MakeMultiLiteralMatcher(const std::vector<std::string>& codes) {
-  return std::make_unique<AhoCorasickMatcher>(codes);
+  return GramFilterMatcher::Wrap(std::make_unique<AhoCorasickMatcher>(codes));
 }
 
 const char* MultiLiteralMatcherName() { return "Aho-Corasick"; }

@@ -18,6 +18,7 @@
 #include "engine/Removal.h"
 #include "engine/Scratch.h"
 #include "engine/match/AhoCorasick.h"
+#include "engine/match/GramFilter.h"
 #include "engine/match/MultiLiteral.h"
 
 namespace pagescour {
@@ -100,6 +101,41 @@ TEST(Matchers, FindEveryOccurrenceOfEveryCodeAsThePlainSearchDoes) {
       }
     }
   }
+}
+
+// Detection through the sampled windows finds an occurrence exactly when there is one, at
+// every alignment, whatever the codes' lengths from the shortest it takes.
+TEST(GramFilter, FindsAnOccurrenceExactlyWhenThereIsOne) {
+  std::mt19937 random(4711);
+  for (const std::string alphabet : {"ab", "<script>", "abcdefghijklmnopqrstuvwxyz%.0123"}) {
+    for (int round = 0; round < 500; ++round) {
+      Codes codes;
+      const std::size_t count = 2 + random() % 5;
+      for (std::size_t i = 0; i < count; ++i) {
+        codes.push_back(Random(random, alphabet, GramFilterMatcher::ShortestCode + random() % 30));
+      }
+      std::string data = Random(random, alphabet, random() % 200);
+      if (random() % 2 == 0) data.insert(random() % (data.size() + 1), codes[random() % count]);
+      const std::unique_ptr<CodeMatcher> matcher =
+          GramFilterMatcher::Wrap(std::make_unique<AhoCorasickMatcher>(codes));
+      ASSERT_NE(dynamic_cast<GramFilterMatcher*>(matcher.get()), nullptr);
+      Scratch scratch;
+      const std::set<Occurrence> all = Reference(data, codes, 0);
+      const std::int64_t any = matcher->FindAny(data.data(), data.size(), scratch);
+      if (all.empty()) {
+        ASSERT_EQ(any, -1) << data;
+      } else {
+        ASSERT_TRUE(std::any_of(
+            all.begin(), all.end(),
+            [&](const Occurrence& o) { return static_cast<std::int64_t>(o.second) == any; }))
+            << data << " any " << any;
+      }
+    }
+  }
+  // A code shorter than that leaves the inner matcher alone.
+  const std::unique_ptr<CodeMatcher> short_ = GramFilterMatcher::Wrap(
+      std::make_unique<AhoCorasickMatcher>(Codes{"<iframe>", "<script src=x></script>"}));
+  EXPECT_EQ(dynamic_cast<GramFilterMatcher*>(short_.get()), nullptr);
 }
 
 TEST(Matchers, LongCodesCodesWithinCodesAndRepeatedCodes) {
