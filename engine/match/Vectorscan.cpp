@@ -3,7 +3,9 @@
 #include <hs/hs.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/Scratch.h"
 
@@ -14,6 +16,7 @@ struct VectorscanMatcher::ThreadSpace final : MatcherScratch {
   ~ThreadSpace() override { hs_free_scratch(space); }
   hs_scratch_t* space = nullptr;
   const hs_database_t* sizedFor = nullptr;
+  std::vector<unsigned char> endReported;  // per code: Vectorscan told of one ending at the end
 };
 
 std::unique_ptr<VectorscanMatcher> VectorscanMatcher::Create(std::vector<std::string> codes) {
@@ -63,6 +66,14 @@ VectorscanMatcher::ThreadSpace* VectorscanMatcher::SpaceIn(Scratch& scratch) con
 
 namespace {
 
+// Vectorscan 5.4.9 now and then misses an occurrence that ends at the very end of the data
+// (seen with a two-byte code among longer ones in buffers of 18 to 32 bytes; never one that
+// ends earlier): after each scan every code is compared with the end of the data itself.
+bool EndsWith(const char* data, std::size_t size, const std::string& code) {
+  return size >= code.size() &&
+         std::memcmp(data + size - code.size(), code.data(), code.size()) == 0;
+}
+
 struct AnyMatch {
   const std::vector<std::string>* codes;
   std::int64_t at = -1;
@@ -78,13 +89,16 @@ int OnAnyMatch(unsigned int id, unsigned long long, unsigned long long to, unsig
 struct EachMatch {
   const std::vector<std::string>* codes;
   std::size_t seen;
+  std::size_t size;
   MatchSink* sink;
+  std::vector<unsigned char>* endReported;
   bool stopped = false;
 };
 
 int OnEachMatch(unsigned int id, unsigned long long, unsigned long long to, unsigned int,
                 void* context) {
   auto& match = *static_cast<EachMatch*>(context);
+  if (to == match.size) (*match.endReported)[id] = 1;
   if (to <= match.seen) return 0;  // found with the last piece already
   if (match.sink->Found(id, static_cast<std::size_t>(to - (*match.codes)[id].size()))) return 0;
   match.stopped = true;
@@ -99,16 +113,29 @@ std::int64_t VectorscanMatcher::FindAny(const char* data, std::size_t size,
   ThreadSpace* space = SpaceIn(scratch);
   AnyMatch match{&codes_};
   hs_scan(database_, data, static_cast<unsigned>(size), 0, space->space, &OnAnyMatch, &match);
-  return match.at;
+  if (match.at >= 0) return match.at;
+  for (const std::string& code : codes_) {
+    if (EndsWith(data, size, code)) return static_cast<std::int64_t>(size - code.size());
+  }
+  return -1;
 }
 
 bool VectorscanMatcher::FindEach(const char* data, std::size_t size, std::size_t seen,
                                  MatchSink& sink, Scratch& scratch) const {
   if (size == 0) return true;
   ThreadSpace* space = SpaceIn(scratch);
-  EachMatch match{&codes_, seen, &sink};
+  space->endReported.assign(codes_.size(), 0);
+  EachMatch match{&codes_, seen, size, &sink, &space->endReported};
   hs_scan(database_, data, static_cast<unsigned>(size), 0, space->space, &OnEachMatch, &match);
-  return !match.stopped;
+  if (match.stopped) return false;
+  // Last in each code's order: nothing of it ends later.
+  for (std::size_t code = 0; code < codes_.size(); ++code) {
+    if (space->endReported[code] == 0 && size > seen && EndsWith(data, size, codes_[code]) &&
+        !sink.Found(code, size - codes_[code].size())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace pagescour

@@ -153,6 +153,26 @@ TEST(Matchers, LongCodesCodesWithinCodesAndRepeatedCodes) {
   }
 }
 
+// Found by the fuzz target: Vectorscan 5.4.9 missed "a\x04" ending at the very end of
+// buffers of 18 to 32 bytes beside these two longer codes.
+TEST(Matchers, AnOccurrenceAtTheVeryEndOfTheData) {
+  const Codes codes = {std::string(12, '*') + std::string(7, '\xff'), "a\x04",
+                       "\x04\xae\xae\x14\xff"};
+  for (const auto& [name, make] : Matchers) {
+    const std::unique_ptr<CodeMatcher> matcher = make(codes);
+    for (std::size_t before = 0; before < 40; ++before) {
+      const std::string data = std::string(before, '\xff') + "a\x04";
+      Scratch scratch;
+      EXPECT_EQ(matcher->FindAny(data.data(), data.size(), scratch),
+                static_cast<std::int64_t>(before))
+          << name << " " << data.size();
+      Collect collect;
+      matcher->FindEach(data.data(), data.size(), 0, collect, scratch);
+      EXPECT_EQ(collect.all, (std::set<Occurrence>{{1, before}})) << name << " " << data.size();
+    }
+  }
+}
+
 TEST(Matchers, TheOneCodeSearchIsTheMatcherOfOneCode) {
   const std::unique_ptr<CodeMatcher> matcher = MakeMatcher({"<iframe>"});
   ASSERT_NE(dynamic_cast<CodeSearcher*>(matcher.get()), nullptr);
