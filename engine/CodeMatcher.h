@@ -40,7 +40,7 @@ class CodeMatcher {
 };
 
 // The matcher for these codes: the one-code search for one, a multi-literal matcher for
-// several (Vectorscan where the build has it, Aho-Corasick elsewhere).
+// several (Hyperscan where the build has it, Aho-Corasick elsewhere).
 std::unique_ptr<CodeMatcher> MakeMatcher(const std::vector<std::string>& codes);
 
 }  // namespace pagescour

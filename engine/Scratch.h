@@ -12,7 +12,7 @@ namespace pagescour {
 // Size of the pieces files are read in. Files up to this size are read in one go.
 inline constexpr std::size_t DefaultReadPieceSize = 1 << 20;
 
-// What a matcher keeps for one thread besides the read buffer (Vectorscan's scratch space).
+// What a matcher keeps for one thread besides the read buffer (Hyperscan's scratch space).
 class MatcherScratch {
  public:
   virtual ~MatcherScratch() = default;

@@ -1,7 +1,7 @@
 // What a repair removes with several codes, piece by piece through a file, against the plain
 // search: each code's first (or every non-overlapping) occurrence, merged where they overlap,
 // must agree for any codes, content, piece size and short-read pattern, with the build's
-// matcher of several codes (Vectorscan on Linux) and the portable Aho-Corasick one alike.
+// matcher of several codes (Hyperscan on Linux) and the portable Aho-Corasick one alike.
 
 #include <algorithm>
 #include <cstring>

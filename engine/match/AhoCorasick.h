@@ -12,7 +12,7 @@ namespace pagescour {
 // Several codes in one pass, portably: an Aho-Corasick automaton over the first bytes of each
 // code (at most PrefixLength), whose every hit is compared with the whole code. Its size is
 // bounded by the number of codes, not their length, so it stays in the cache however long
-// the codes are. One table lookup per byte; the matcher where Vectorscan is not built in.
+// the codes are. One table lookup per byte; the matcher where Hyperscan is not built in.
 class AhoCorasickMatcher final : public CodeMatcher {
  public:
   // Codes may be empty; an empty one is never found.

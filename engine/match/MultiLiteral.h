@@ -8,8 +8,8 @@
 
 namespace pagescour {
 
-// The matcher for several codes in this build: Vectorscan where it is built in
-// (MultiLiteralVectorscan.cpp), Aho-Corasick elsewhere (MultiLiteralPortable.cpp). CMake
+// The matcher for several codes in this build: Hyperscan where it is built in
+// (MultiLiteralHyperscan.cpp), Aho-Corasick elsewhere (MultiLiteralPortable.cpp). CMake
 // compiles one of the two.
 std::unique_ptr<CodeMatcher> MakeMultiLiteralMatcher(const std::vector<std::string>& codes);
 

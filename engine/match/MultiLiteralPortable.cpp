@@ -1,5 +1,5 @@
 // Several codes through the portable Aho-Corasick matcher: Windows, and any build without
-// Vectorscan.
+// Hyperscan.
 #include "engine/match/AhoCorasick.h"
 #include "engine/match/GramFilter.h"
 #include "engine/match/MultiLiteral.h"

@@ -153,8 +153,8 @@ TEST(Matchers, LongCodesCodesWithinCodesAndRepeatedCodes) {
   }
 }
 
-// Found by the fuzz target: Vectorscan 5.4.9 missed "a\x04" ending at the very end of
-// buffers of 18 to 32 bytes beside these two longer codes.
+// Found by the fuzz target in Vectorscan 5.4.9, which missed "a\x04" ending at the very end
+// of buffers of 18 to 32 bytes beside these two longer codes; Hyperscan 5.4.0 finds it.
 TEST(Matchers, AnOccurrenceAtTheVeryEndOfTheData) {
   const Codes codes = {std::string(12, '*') + std::string(7, '\xff'), "a\x04",
                        "\x04\xae\xae\x14\xff"};
@@ -169,6 +169,24 @@ TEST(Matchers, AnOccurrenceAtTheVeryEndOfTheData) {
       Collect collect;
       matcher->FindEach(data.data(), data.size(), 0, collect, scratch);
       EXPECT_EQ(collect.all, (std::set<Occurrence>{{1, before}})) << name << " " << data.size();
+    }
+  }
+}
+
+// Found by the fuzz target in Vectorscan 5.4.9, which missed a one-byte code beside a
+// two-byte one that starts with it, after some 64 bytes of other bytes.
+TEST(Matchers, AOneByteCodeBesideALongerOneWithTheSameStart) {
+  for (const auto& [name, make] : Matchers) {
+    const std::unique_ptr<CodeMatcher> matcher = make({"<", "<a"});
+    for (std::size_t before = 0; before < 150; before += 7) {
+      const std::string data = std::string(before, 'x') + "<yy";
+      Scratch scratch;
+      EXPECT_EQ(matcher->FindAny(data.data(), data.size(), scratch),
+                static_cast<std::int64_t>(before))
+          << name << " " << before;
+      Collect collect;
+      matcher->FindEach(data.data(), data.size(), 0, collect, scratch);
+      EXPECT_EQ(collect.all, (std::set<Occurrence>{{0, before}})) << name << " " << before;
     }
   }
 }

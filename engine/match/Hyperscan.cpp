@@ -1,31 +1,28 @@
-#include "engine/match/Vectorscan.h"
+#include "engine/match/Hyperscan.h"
 
 #include <hs/hs.h>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
-#include <vector>
 
 #include "engine/Scratch.h"
 
 namespace pagescour {
 
-// One thread's Vectorscan scratch space, grown to fit every database the thread searches with.
-struct VectorscanMatcher::ThreadSpace final : MatcherScratch {
+// One thread's Hyperscan scratch space, grown to fit every database the thread searches with.
+struct HyperscanMatcher::ThreadSpace final : MatcherScratch {
   ~ThreadSpace() override { hs_free_scratch(space); }
   hs_scratch_t* space = nullptr;
   const hs_database_t* sizedFor = nullptr;
-  std::vector<unsigned char> endReported;  // per code: Vectorscan told of one ending at the end
 };
 
-std::unique_ptr<VectorscanMatcher> VectorscanMatcher::Create(std::vector<std::string> codes) {
+std::unique_ptr<HyperscanMatcher> HyperscanMatcher::Create(std::vector<std::string> codes) {
   std::vector<const char*> literals;
   std::vector<std::size_t> lengths;
   std::vector<unsigned> flags(codes.size(), 0);
   std::vector<unsigned> ids;
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    // Vectorscan counts a buffer's bytes in 32 bits; a piece holds up to two codes' worth.
+    // Hyperscan counts a buffer's bytes in 32 bits; a piece holds up to two codes' worth.
     if (codes[i].empty() || codes[i].size() > MaximumCodeLength) return nullptr;
     literals.push_back(codes[i].data());
     lengths.push_back(codes[i].size());
@@ -39,17 +36,17 @@ std::unique_ptr<VectorscanMatcher> VectorscanMatcher::Create(std::vector<std::st
     hs_free_compile_error(error);
     return nullptr;
   }
-  return std::unique_ptr<VectorscanMatcher>(new VectorscanMatcher(std::move(codes), database));
+  return std::unique_ptr<HyperscanMatcher>(new HyperscanMatcher(std::move(codes), database));
 }
 
-VectorscanMatcher::VectorscanMatcher(std::vector<std::string> codes, hs_database* database)
+HyperscanMatcher::HyperscanMatcher(std::vector<std::string> codes, hs_database* database)
     : codes_(std::move(codes)), database_(database) {
   for (const std::string& code : codes_) longest_ = std::max(longest_, code.size());
 }
 
-VectorscanMatcher::~VectorscanMatcher() { hs_free_database(database_); }
+HyperscanMatcher::~HyperscanMatcher() { hs_free_database(database_); }
 
-VectorscanMatcher::ThreadSpace* VectorscanMatcher::SpaceIn(Scratch& scratch) const {
+HyperscanMatcher::ThreadSpace* HyperscanMatcher::SpaceIn(Scratch& scratch) const {
   std::unique_ptr<MatcherScratch>& slot = scratch.ForMatcher();
   auto* space = dynamic_cast<ThreadSpace*>(slot.get());
   if (space == nullptr) {
@@ -66,14 +63,6 @@ VectorscanMatcher::ThreadSpace* VectorscanMatcher::SpaceIn(Scratch& scratch) con
 
 namespace {
 
-// Vectorscan 5.4.9 now and then misses an occurrence that ends at the very end of the data
-// (seen with a two-byte code among longer ones in buffers of 18 to 32 bytes; never one that
-// ends earlier): after each scan every code is compared with the end of the data itself.
-bool EndsWith(const char* data, std::size_t size, const std::string& code) {
-  return size >= code.size() &&
-         std::memcmp(data + size - code.size(), code.data(), code.size()) == 0;
-}
-
 struct AnyMatch {
   const std::vector<std::string>* codes;
   std::int64_t at = -1;
@@ -89,16 +78,13 @@ int OnAnyMatch(unsigned int id, unsigned long long, unsigned long long to, unsig
 struct EachMatch {
   const std::vector<std::string>* codes;
   std::size_t seen;
-  std::size_t size;
   MatchSink* sink;
-  std::vector<unsigned char>* endReported;
   bool stopped = false;
 };
 
 int OnEachMatch(unsigned int id, unsigned long long, unsigned long long to, unsigned int,
                 void* context) {
   auto& match = *static_cast<EachMatch*>(context);
-  if (to == match.size) (*match.endReported)[id] = 1;
   if (to <= match.seen) return 0;  // found with the last piece already
   if (match.sink->Found(id, static_cast<std::size_t>(to - (*match.codes)[id].size()))) return 0;
   match.stopped = true;
@@ -107,35 +93,21 @@ int OnEachMatch(unsigned int id, unsigned long long, unsigned long long to, unsi
 
 }  // namespace
 
-std::int64_t VectorscanMatcher::FindAny(const char* data, std::size_t size,
-                                        Scratch& scratch) const {
+std::int64_t HyperscanMatcher::FindAny(const char* data, std::size_t size, Scratch& scratch) const {
   if (size == 0) return -1;
   ThreadSpace* space = SpaceIn(scratch);
   AnyMatch match{&codes_};
   hs_scan(database_, data, static_cast<unsigned>(size), 0, space->space, &OnAnyMatch, &match);
-  if (match.at >= 0) return match.at;
-  for (const std::string& code : codes_) {
-    if (EndsWith(data, size, code)) return static_cast<std::int64_t>(size - code.size());
-  }
-  return -1;
+  return match.at;
 }
 
-bool VectorscanMatcher::FindEach(const char* data, std::size_t size, std::size_t seen,
-                                 MatchSink& sink, Scratch& scratch) const {
+bool HyperscanMatcher::FindEach(const char* data, std::size_t size, std::size_t seen,
+                                MatchSink& sink, Scratch& scratch) const {
   if (size == 0) return true;
   ThreadSpace* space = SpaceIn(scratch);
-  space->endReported.assign(codes_.size(), 0);
-  EachMatch match{&codes_, seen, size, &sink, &space->endReported};
+  EachMatch match{&codes_, seen, &sink};
   hs_scan(database_, data, static_cast<unsigned>(size), 0, space->space, &OnEachMatch, &match);
-  if (match.stopped) return false;
-  // Last in each code's order: nothing of it ends later.
-  for (std::size_t code = 0; code < codes_.size(); ++code) {
-    if (space->endReported[code] == 0 && size > seen && EndsWith(data, size, codes_[code]) &&
-        !sink.Found(code, size - codes_[code].size())) {
-      return false;
-    }
-  }
-  return true;
+  return !match.stopped;
 }
 
 }  // namespace pagescour

@@ -12,15 +12,18 @@ struct hs_database;
 
 namespace pagescour {
 
-// Several codes in one pass through Vectorscan (the portable fork of Intel's Hyperscan), made
-// for exactly this: many literals, SIMD prefilters, every match of every literal reported.
-// Each thread's scratch space lives in its Scratch.
-class VectorscanMatcher final : public CodeMatcher {
+// Several codes in one pass through Intel's Hyperscan, made for exactly this: many literals,
+// SIMD prefilters, every match of every literal reported in order. Each thread's scratch
+// space lives in its Scratch. Debian's libhyperscan-dev (5.4.0) and not its fork Vectorscan
+// (libvectorscan-dev 5.4.9), which misses matches: a one-byte code beside a two-byte code
+// that starts with it, after 64 bytes or so of other bytes; a two-byte code at the very end
+// of the data. MatcherTest holds both cases.
+class HyperscanMatcher final : public CodeMatcher {
  public:
-  // Null when Vectorscan refuses the codes: an empty one, one longer than MaximumCodeLength,
+  // Null when Hyperscan refuses the codes: an empty one, one longer than MaximumCodeLength,
   // or no memory.
-  static std::unique_ptr<VectorscanMatcher> Create(std::vector<std::string> codes);
-  ~VectorscanMatcher() override;
+  static std::unique_ptr<HyperscanMatcher> Create(std::vector<std::string> codes);
+  ~HyperscanMatcher() override;
 
   const std::vector<std::string>& Codes() const override { return codes_; }
   std::size_t LongestCode() const override { return longest_; }
@@ -31,7 +34,7 @@ class VectorscanMatcher final : public CodeMatcher {
  private:
   static constexpr std::size_t MaximumCodeLength = std::size_t{1} << 30;
 
-  VectorscanMatcher(std::vector<std::string> codes, hs_database* database);
+  HyperscanMatcher(std::vector<std::string> codes, hs_database* database);
   struct ThreadSpace;
   ThreadSpace* SpaceIn(Scratch& scratch) const;
 
