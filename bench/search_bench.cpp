@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/CodeSearcher.h"
 #include "engine/Infection.h"
 #include "engine/fs/FileSystem.h"
 

@@ -9,25 +9,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/match/Commonness.h"
+
 namespace pagescour {
 namespace {
-
-// How often a byte turns up in web pages, roughly: the rarer the anchor bytes, the fewer
-// candidates need a full compare. A table, since a code of megabytes asks it for every byte.
-constexpr std::array<unsigned char, 256> MakeCommonnessTable() {
-  std::array<unsigned char, 256> table{};
-  for (int byte = 0; byte < 256; ++byte) {
-    unsigned char value = 20;
-    if (byte < 0x20 || byte >= 0x80) value = 10;
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) value = 30;
-    if (byte >= 'a' && byte <= 'z') value = 60;
-    table[static_cast<std::size_t>(byte)] = value;
-  }
-  for (char c : std::string_view("<>\"=/\n\t\r")) table[static_cast<unsigned char>(c)] = 80;
-  for (char c : std::string_view(" etaoinsr")) table[static_cast<unsigned char>(c)] = 100;
-  return table;
-}
-constexpr std::array<unsigned char, 256> Commonness = MakeCommonnessTable();
 
 // Picks the two anchor offsets: the rarest bytes, and among equals those that repeat least
 // inside the code itself, so a run of one byte in the data cannot match both anchors at
@@ -52,7 +37,7 @@ std::pair<std::size_t, std::size_t> ChooseAnchors(std::string_view code) {
 
 }  // namespace
 
-CodeSearcher::CodeSearcher(std::string_view code) : code_(code) {
+CodeSearcher::CodeSearcher(std::string_view code) : code_(code), codes_{code_} {
   if (!code_.empty()) std::tie(firstAnchor_, secondAnchor_) = ChooseAnchors(code_);
 }
 
@@ -90,6 +75,21 @@ std::int64_t CodeSearcher::Find(const char* data, std::size_t size) const {
   }
 #endif
   return FindPlain(data, p, last);
+}
+
+bool CodeSearcher::FindEach(const char* data, std::size_t size, std::size_t seen, MatchSink& sink,
+                            Scratch&) const {
+  if (code_.empty()) return true;
+  // The first start whose occurrence would end past the bytes already seen.
+  std::size_t from = seen >= code_.size() ? seen - code_.size() + 1 : 0;
+  while (from < size) {
+    const std::int64_t at = Find(data + from, size - from);
+    if (at < 0) return true;
+    const std::size_t start = from + static_cast<std::size_t>(at);
+    if (!sink.Found(0, start)) return false;
+    from = start + 1;
+  }
+  return true;
 }
 
 }  // namespace pagescour

@@ -14,14 +14,14 @@ constexpr std::array<std::string_view, 12> WebPageExtensions = {
 
 }  // namespace
 
-PageTest SearchPage(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                     std::size_t pieceSize) {
   using Finding = PageTest::Finding;
-  const std::string& code = matcher.Code();
-  if (code.empty()) return {};
-  const std::size_t overlap = code.size() - 1;
+  const std::size_t longest = matcher.LongestCode();
+  if (longest == 0) return {};
+  const std::size_t overlap = longest - 1;
   // A piece always holds at least one whole code, so a match is found in one search.
-  const std::size_t piece = std::max(pieceSize, code.size());
+  const std::size_t piece = std::max(pieceSize, longest);
   std::vector<char>& buffer = scratch.Buffer(piece + overlap);
 
   std::uint64_t remaining = file.Info().identity.size;
@@ -33,7 +33,7 @@ PageTest SearchPage(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch
     const std::int64_t got = ReadFully(file, buffer.data() + held, wanted);
     if (got < 0) return {Finding::Unreadable, -1, fs::LastSystemError()};
     held += static_cast<std::size_t>(got);
-    if (const std::int64_t at = matcher.Find(buffer.data(), held); at >= 0) {
+    if (const std::int64_t at = matcher.FindAny(buffer.data(), held, scratch); at >= 0) {
       return {Finding::Infected, bufferOffset + at};
     }
     // A file that shrank since it was opened ends early; one that grew is searched as it
@@ -48,7 +48,7 @@ PageTest SearchPage(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch
   return {};
 }
 
-std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                         std::size_t pieceSize) {
   const PageTest test = SearchPage(file, matcher, scratch, pieceSize);
   return test.finding == PageTest::Finding::Infected ? test.offset : -1;
@@ -70,7 +70,7 @@ PageTest SearchEntry(const ScanContext& context, Scratch& scratch, fs::Folder& f
                      const std::string& name) {
   using Finding = PageTest::Finding;
   try {
-    if (context.matcher.Code().empty()) return {};
+    if (context.matcher.LongestCode() == 0) return {};
     fs::ClearSystemError();
     const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
     if (!file) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/CodeSearcher.h"
+#include "engine/CodeMatcher.h"
 #include "engine/ScanContext.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
@@ -26,13 +26,13 @@ struct PageTest {
 // Whether the name has one of the web-page extensions under the rules, regardless of case.
 bool IsWebPageFile(const fs::PathRules& rules, std::string_view name);
 
-// The first offset of the scan's code in the folder's entry name, or -1 when it is not there,
-// the code is empty or the file cannot be read. Reads the file in pieces, so any size is
-// searched in bounded memory.
+// The offset of an occurrence of the scan's codes in the folder's entry name (with one code,
+// its first), or -1 when none is there, the code is empty or the file cannot be read. Reads the
+// file in pieces, so any size is searched in bounded memory.
 std::int64_t FindCode(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                       const std::string& name);
 
-// A web-page file that holds the scan's code.
+// A web-page file that holds one of the scan's codes.
 bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                 const std::string& name);
 
@@ -43,12 +43,13 @@ PageTest TestPage(const ScanContext& context, Scratch& scratch, fs::Folder& fold
                   const std::string& name);
 
 // What FindCodeIn does, telling a failed read from a clean file.
-PageTest SearchPage(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                     std::size_t pieceSize = DefaultReadPieceSize);
 
-// The first offset of the matcher's code in a file already open, read from its current
-// position to its end in pieces of pieceSize: what FindCode does after opening.
-std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeSearcher& matcher, Scratch& scratch,
+// The offset of an occurrence of the matcher's codes (with one code, its first) in a file
+// already open, read from its current position to its end in pieces of pieceSize: what
+// FindCode does after opening.
+std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                         std::size_t pieceSize = DefaultReadPieceSize);
 
 }  // namespace pagescour

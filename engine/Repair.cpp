@@ -52,16 +52,6 @@ bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count
   return true;
 }
 
-// The file as it was opened, without the bytes [cutStart, cutStart + cutLength).
-bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, std::uint64_t cutStart,
-                 std::uint64_t cutLength, Scratch& scratch, std::size_t piece) {
-  const std::uint64_t size = from.Info().identity.size;
-  if (cutStart + cutLength > size || !from.Rewind()) return false;
-  return CopyBytes(from, &to, cutStart, scratch, piece) &&
-         CopyBytes(from, nullptr, cutLength, scratch, piece) &&
-         CopyBytes(from, &to, size - cutStart - cutLength, scratch, piece);
-}
-
 // The levels of a folder path from the deepest up, each cut at a separator by the path
 // rules (a trail byte equal to one is no cut); drive roots and "/" are not levels.
 std::vector<std::string> FolderLevels(const fs::PathRules& rules, std::string_view folder) {
@@ -122,10 +112,11 @@ RepairProblem CommitProblem(fs::ErrorNumber error, fs::Folder& folder, const std
 // The repair of CleanFile, its backup aside; on false, problem says why. links receives the
 // number of names the page had.
 bool RepairPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                const std::string& name, RepairProblem& problem, std::uint32_t& links) {
+                const std::string& name, RepairProblem& problem, std::uint32_t& links,
+                std::optional<Findings>* findings) {
   std::unique_ptr<fs::ReadableFile> original;
   const std::unique_ptr<TemporaryFile> temp =
-      WriteCleanCopy(context, scratch, folder, name, original, &problem);
+      WriteCleanCopy(context, scratch, folder, name, original, &problem, findings);
   if (!temp) return false;
   // The original stays open until the replace is done: writers who come meanwhile wait.
   fs::ClearSystemError();
@@ -244,9 +235,9 @@ bool TemporaryFile::Discard() {
 std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
                                               fs::Folder& folder, const std::string& name,
                                               std::unique_ptr<fs::ReadableFile>& original,
-                                              RepairProblem* problem) {
+                                              RepairProblem* problem,
+                                              std::optional<Findings>* findings) {
   try {
-    const std::string& code = context.matcher.Code();
     fs::ClearSystemError();
     std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
     if (!file) {
@@ -258,13 +249,16 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
       Note(problem, ScanEvent::PageBusy);
       return nullptr;
     }
-    const PageTest test = SearchPage(*file, context.matcher, scratch, context.pieceSize);
-    if (test.finding == PageTest::Finding::Unreadable) {
-      if (problem != nullptr) *problem = {ScanEvent::RepairFailed, test.error};
+    Findings found;
+    fs::ClearSystemError();
+    if (!FindRemovals(*file, context.matcher, context.occurrences, scratch, context.pieceSize,
+                      found)) {
+      Note(problem);
       return nullptr;
     }
-    if (test.finding == PageTest::Finding::Clean) {
-      // Read to its end without the code: someone changed the page since it was tested.
+    if (findings != nullptr) *findings = found;
+    if (found.removed.empty()) {
+      // Read to its end without a code: someone changed the page since it was tested.
       Note(problem, ScanEvent::PageChanged);
       return nullptr;
     }
@@ -276,8 +270,7 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
       return nullptr;
     }
     fs::ClearSystemError();
-    if (!CopyWithout(*file, temp->File(), static_cast<std::uint64_t>(test.offset), code.size(),
-                     scratch, context.pieceSize) ||
+    if (!CopyWithout(*file, temp->File(), found.removed, scratch, context.pieceSize) ||
         !temp->File().KeepAttributesOf(*file, fs::Ownership::Keep)) {
       Note(problem);
       return nullptr;  // the temporary file removes itself
@@ -297,7 +290,7 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
   if (error != nullptr) *error = 0;
   try {
     const fs::PathRules& rules = fileSystem.Rules();
-    const std::string backupPath = rules.BackupPath(fileSystem.BackupRoot(), folder.Path() + name);
+    const std::string backupPath = BackupPathOf(fileSystem, folder, name);
     // The first backup ever made of a file is the one kept.
     if (fileSystem.Query(backupPath)) return true;
     fs::ClearSystemError();
@@ -330,18 +323,32 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
   }
 }
 
+std::string BackupPathOf(fs::FileSystem& fileSystem, const fs::Folder& folder,
+                         const std::string& name) {
+  return fileSystem.Rules().BackupPath(fileSystem.BackupRoot(), folder.Path() + name);
+}
+
 bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                const std::string& name) {
+  RepairReport report;
+  return CleanFile(context, scratch, folder, name, report);
+}
+
+bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+               const std::string& name, RepairReport& report) {
   RepairProblem problem;
   std::uint32_t links = 1;
   bool cleaned = false;
   try {
     fs::ErrorNumber backupError = 0;
-    if (context.host.BackupWanted() &&
-        !BackupFile(context.fileSystem, scratch, folder, name, &backupError)) {
-      Tell(context.host, ScanEvent::BackupFailed, folder.Path() + name, backupError);
+    if (context.host.BackupWanted()) {
+      if (BackupFile(context.fileSystem, scratch, folder, name, &backupError)) {
+        report.backup = BackupPathOf(context.fileSystem, folder, name);
+      } else {
+        Tell(context.host, ScanEvent::BackupFailed, folder.Path() + name, backupError);
+      }
     }
-    cleaned = RepairPage(context, scratch, folder, name, problem, links);
+    cleaned = RepairPage(context, scratch, folder, name, problem, links, &report.findings);
     if (!cleaned) {
       Tell(context.host, problem.event, folder.Path() + name, problem.error);
     } else if (links > 1) {
@@ -352,6 +359,21 @@ bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
     // Only memory can fail here, for the path of the event; the outcome stands.
   }
   return cleaned;
+}
+
+std::optional<Findings> DescribeFile(const ScanContext& context, Scratch& scratch,
+                                     fs::Folder& folder, const std::string& name) {
+  try {
+    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    Findings findings;
+    if (!file || !FindRemovals(*file, context.matcher, context.occurrences, scratch,
+                               context.pieceSize, findings)) {
+      return std::nullopt;
+    }
+    return findings;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace pagescour

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/Removal.h"
 #include "engine/ScanContext.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
@@ -63,15 +65,17 @@ struct RepairProblem {
   fs::ErrorNumber error = 0;
 };
 
-// Writes the folder's entry name without the first occurrence of the scan's code into a new
-// temporary file beside it, which carries the file's attributes. original receives the file,
-// still open and watched for writers, to commit against. Null when the file cannot be read,
-// someone holds it open for writing, the code is no longer in it, or writing fails; nothing of
-// this call remains then, and problem (when given) says which.
+// Writes the folder's entry name without the occurrences of the scan's codes that the
+// context's repair removes (see FindRemovals) into a new temporary file beside it, which
+// carries the file's attributes. original receives the file, still open and watched for
+// writers, to commit against; findings, when given, what it held once it was read. Null when
+// the file cannot be read, someone holds it open for writing, no code is in it any more, or
+// writing fails; nothing of this call remains then, and problem (when given) says which.
 std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
                                               fs::Folder& folder, const std::string& name,
                                               std::unique_ptr<fs::ReadableFile>& original,
-                                              RepairProblem* problem = nullptr);
+                                              RepairProblem* problem = nullptr,
+                                              std::optional<Findings>* findings = nullptr);
 
 // Copies the folder's entry name, untouched, into the backup tree under its path, unless a
 // backup of it exists already. A copy that exists is always complete. True when a backup
@@ -79,11 +83,31 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
 bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
                 const std::string& name, fs::ErrorNumber* error = nullptr);
 
-// Removes the first occurrence of the scan's code from the folder's infected entry name,
-// after a backup when the host wants one. True when the file now lacks that occurrence; on
-// false the file is exactly as it was and no temporary file of this repair remains. Tells the
-// host why a repair or its backup failed, and of other names of the page that keep the code.
+// Where the backup copy of the folder's entry name goes.
+std::string BackupPathOf(fs::FileSystem& fileSystem, const fs::Folder& folder,
+                         const std::string& name);
+
+// Removes the first occurrence of each of the scan's codes (every occurrence, as the context
+// asks) from the folder's infected entry name, after a backup when the host wants one. True
+// when the file now lacks them; on false the file is exactly as it was and no temporary file
+// of this repair remains. Tells the host why a repair or its backup failed, and of other names
+// of the page that keep the code.
 bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                const std::string& name);
+
+// What a repair found and left, for records that tell more than its success.
+struct RepairReport {
+  std::optional<Findings> findings;  // what the page held as the repair read it; none if unread
+  std::string backup;                // the page's backup copy, when one exists afterwards
+};
+
+// CleanFile, telling what it found and where the backup is.
+bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+               const std::string& name, RepairReport& report);
+
+// What a repair of the folder's entry name would find, changing nothing; none when it cannot
+// be read.
+std::optional<Findings> DescribeFile(const ScanContext& context, Scratch& scratch,
+                                     fs::Folder& folder, const std::string& name);
 
 }  // namespace pagescour

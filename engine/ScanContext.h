@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cstddef>
 
-#include "engine/CodeSearcher.h"
+#include "engine/CodeMatcher.h"
+#include "engine/Removal.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
 #include "engine/state/ScanHost.h"
@@ -15,8 +16,8 @@ namespace pagescour {
 // What one scan works with, handed to every operation that needs part of it. Everything in it
 // may be shared by the scan's threads; each thread brings its own Scratch.
 struct ScanContext {
-  // Built once per scan from the code to remove.
-  const CodeSearcher& matcher;
+  // Built once per scan from the codes to remove.
+  const CodeMatcher& matcher;
   fs::FileSystem& fileSystem;
   // Cleared to ask the walk to stop.
   const std::atomic<bool>& active;
@@ -27,6 +28,8 @@ struct ScanContext {
   // Shared by the walks of one run that must treat each file once; null: the walk stands
   // alone.
   WalkedFolders* walkedFolders = nullptr;
+  // Which occurrences of each code a repair removes.
+  Occurrences occurrences = Occurrences::First;
 };
 
 }  // namespace pagescour

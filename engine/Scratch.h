@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/fs/FileSystem.h"
@@ -10,6 +11,12 @@ namespace pagescour {
 
 // Size of the pieces files are read in. Files up to this size are read in one go.
 inline constexpr std::size_t DefaultReadPieceSize = 1 << 20;
+
+// What a matcher keeps for one thread besides the read buffer (Hyperscan's scratch space).
+class MatcherScratch {
+ public:
+  virtual ~MatcherScratch() = default;
+};
 
 // One thread's reusable read buffer. Whoever runs a scan thread owns one and hands it to every
 // operation the thread runs, so a scan's memory stays flat however many files it reads.
@@ -20,9 +27,12 @@ class Scratch {
     if (buffer_.size() < size) buffer_.resize(size);
     return buffer_;
   }
+  // The matcher's own part, which the matcher makes on first use.
+  std::unique_ptr<MatcherScratch>& ForMatcher() { return matcher_; }
 
  private:
   std::vector<char> buffer_;
+  std::unique_ptr<MatcherScratch> matcher_;
 };
 
 // Reads until size bytes are in or the file ends: the count read, or -1 on failure.

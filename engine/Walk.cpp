@@ -329,10 +329,14 @@ void Walker::Treat(fs::Folder& folder, const std::string& name, const std::strin
   ScanCounts& counts = context_.counts;
   ++counts.InfectedCount;
   bool cleaned = false;
+  RepairReport report;
   if (context_.host.RepairWanted()) {
-    cleaned = CleanFile(context_, scratch_, folder, name);
+    cleaned = CleanFile(context_, scratch_, folder, name, report);
     ++(cleaned ? counts.CleanedCount : counts.FailedCount);
+  } else if (context_.host.FindingsWanted()) {
+    report.findings = DescribeFile(context_, scratch_, folder, name);
   }
+  if (context_.host.FindingsWanted()) context_.host.ReportFindings(report);
   context_.host.ReportResult(path, cleaned, counts.InfectedCount, counts.CleanedCount,
                              counts.FailedCount);
 }

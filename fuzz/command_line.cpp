@@ -45,7 +45,8 @@ void CheckPromises(const std::variant<cli::Options, cli::UsageError>& parsed) {
   const auto* options = std::get_if<cli::Options>(&parsed);
   // --help and --version scan nothing, so they promise nothing about a code or folders.
   if (options && !options->help && !options->version) {
-    FUZZ_CHECK(!options->code.empty());
+    FUZZ_CHECK(!options->codes.empty());
+    for (const std::string& code : options->codes) FUZZ_CHECK(!code.empty());
     FUZZ_CHECK(options->allDrives == options->folders.empty());
     for (const std::string& folder : options->folders) FUZZ_CHECK(folder.starts_with('/'));
   } else if (const auto* error = std::get_if<cli::UsageError>(&parsed)) {
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto again = Parse({"pagescour-cli", "-qc", "x", "/"});
   const auto* options = std::get_if<cli::Options>(&again);
-  FUZZ_CHECK(options && options->quiet && options->code == "x" && options->folders.size() == 1);
+  FUZZ_CHECK(options && options->quiet && options->codes == std::vector<std::string>{"x"} &&
+             options->folders.size() == 1);
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "workers/ScanWorkers.h"
 
-#include "engine/CodeSearcher.h"
+#include "engine/CodeMatcher.h"
 #include "engine/ScanContext.h"
 #include "engine/Walk.h"
 #include "engine/fs/FileSystem.h"
@@ -14,19 +14,31 @@ bool IsScannedKind(fs::DriveKind kind) {
          kind == fs::DriveKind::Remote;
 }
 
-// One scan as the window and the command-line scanner run it: the code, the stop flag and the
-// counters are those of their record, the scan state; the matcher is built once for all of
-// it.
+// The codes of the scan state: the command-line scanner's list, or the window's one code.
+std::vector<std::string> CodesOf(const ScanState& state) {
+  if (!state.CodesToRemove.empty()) return state.CodesToRemove;
+  return {state.CodeToRemove};
+}
+
+// One scan as the window and the command-line scanner run it: the codes, the stop flag and
+// the counters are those of their record, the scan state; the matcher is built once for all
+// of it.
 class StateScan {
  public:
   StateScan(ScanState& state, ScanHost& host, WalkedFolders* walkedFolders = nullptr)
-      : matcher_(state.CodeToRemove),
-        context_{matcher_, fs::CurrentFileSystem(), state.ScanActive, state,
-                 host,     DefaultReadPieceSize,    walkedFolders} {}
+      : matcher_(MakeMatcher(CodesOf(state))),
+        context_{*matcher_,
+                 fs::CurrentFileSystem(),
+                 state.ScanActive,
+                 state,
+                 host,
+                 DefaultReadPieceSize,
+                 walkedFolders,
+                 state.EveryOccurrence ? Occurrences::Every : Occurrences::First} {}
   const ScanContext& Context() const { return context_; }
 
  private:
-  const CodeSearcher matcher_;
+  const std::unique_ptr<CodeMatcher> matcher_;
   const ScanContext context_;
 };
 

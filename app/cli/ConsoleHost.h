@@ -16,8 +16,10 @@ namespace pagescour::cli {
 // walk's hot path pays an atomic increment and nothing more.
 class ConsoleHost final : public ScanHost {
  public:
-  ConsoleHost(DisplayThread& display, ConsoleOutput& output, bool backup, bool dryRun)
-      : display_(display), output_(output), backup_(backup), dryRun_(dryRun) {}
+  // findings: records tell which codes each file held, what was removed, where the backup is.
+  ConsoleHost(DisplayThread& display, ConsoleOutput& output, bool backup, bool dryRun,
+              bool findings = false)
+      : display_(display), output_(output), backup_(backup), dryRun_(dryRun), findings_(findings) {}
 
   void ShowScanning(const std::string& path) override;
   void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
@@ -27,6 +29,8 @@ class ConsoleHost final : public ScanHost {
   void ReportScanEvent(ScanEvent event, const std::string& path, fs::ErrorNumber error) override;
   // One run of the scanner treats each file once, whatever folders it is given.
   WalkedFolders* RunWalkedFolders() override { return &walkedFolders_; }
+  bool FindingsWanted() override { return findings_; }
+  void ReportFindings(const RepairReport& report) override;
 
   // From the display thread: the entries examined so far.
   std::uint64_t Examined() const { return examined_.load(std::memory_order_relaxed); }
@@ -38,6 +42,9 @@ class ConsoleHost final : public ScanHost {
   ConsoleOutput& output_;
   const bool backup_;
   const bool dryRun_;
+  const bool findings_;
+  // What ReportFindings told of the file ReportResult tells of next; the worker's alone.
+  FileRecord pending_;
   std::atomic<std::uint64_t> examined_{0};
   std::atomic<bool> pathWanted_{true};
   std::mutex pathMutex_;

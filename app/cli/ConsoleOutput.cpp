@@ -14,6 +14,14 @@ void ConsoleOutput::Result(const std::string& path, Outcome outcome, std::int32_
   WriteOut(records_.Record(path, outcome));
 }
 
+void ConsoleOutput::Result(const FileRecord& record, std::int32_t infected, std::int32_t cleaned,
+                           std::int32_t failed) {
+  infected_ = infected;
+  cleaned_ = cleaned;
+  failedCount_ = failed;
+  WriteOut(records_.Record(record));
+}
+
 void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
   if (!showProgress_) return;
   std::string line = "已检查 " + std::to_string(examined) + "  " +
@@ -27,7 +35,7 @@ void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
 }
 
 void ConsoleOutput::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
-  if (records_.CountsOnStdout()) return WriteOut(texts::Counts(infected, cleaned, failed) + "\n");
+  if (records_.CountsOnStdout()) return WriteOut(records_.Counts(infected, cleaned, failed));
   ClearProgress();
   WriteText(Stream::Err, texts::Counts(infected, cleaned, failed) + "\n");
 }

@@ -24,6 +24,9 @@ class ConsoleOutput {
   // One infected file as a record; the counts are those after it.
   void Result(const std::string& path, Outcome outcome, std::int32_t infected, std::int32_t cleaned,
               std::int32_t failed);
+  // The same, with everything known of the file for formats that tell more.
+  void Result(const FileRecord& record, std::int32_t infected, std::int32_t cleaned,
+              std::int32_t failed);
   void Progress(std::uint64_t examined, const std::string& path);
   // The last line of stdout, or of stderr for NUL-terminated records.
   void Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);

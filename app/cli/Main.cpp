@@ -13,7 +13,9 @@
 #include "app/cli/ConsoleHost.h"
 #include "app/cli/ConsoleOutput.h"
 #include "app/cli/Interrupt.h"
+#include "app/cli/JsonRecords.h"
 #include "app/cli/Options.h"
+#include "app/cli/Restore.h"
 #include "app/cli/System.h"
 #include "engine/state/ScanState.h"
 #include "workers/ScanWorkers.h"
@@ -49,18 +51,21 @@ bool RunWorker(ConsoleDisplay& display, ConsoleHost& host, ConsoleOutput& output
 
 std::unique_ptr<RecordWriter> RecordsAsAsked(const Options& options) {
   if (options.nullRecords) return std::make_unique<NullRecords>();
+  if (options.json) return std::make_unique<JsonRecords>(&TextAsUtf8);
   return std::make_unique<LineRecords>(PathBackslash());
 }
 
 int Scan(const Options& options) {
   ScanState& state = TheScanState();
-  state.CodeToRemove = options.code;
+  state.CodeToRemove = options.codes.front();
+  state.CodesToRemove = options.codes;
+  state.EveryOccurrence = options.every;
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;
   const std::unique_ptr<RecordWriter> records = RecordsAsAsked(options);
   ConsoleOutput output(!options.quiet && ProgressTerminal(), *records, state.ScanActive);
-  ConsoleHost host(display, output, options.backup, options.dryRun);
+  ConsoleHost host(display, output, options.backup, options.dryRun, options.json);
 
   bool started = true;
   if (options.allDrives) {
@@ -104,5 +109,6 @@ int main(int argc, char** argv) {
     WriteText(Stream::Out, std::string(pagescour::app::VersionLine) + "\n");
     return 0;
   }
+  if (options.restore) return RestoreBackups(options, *RecordsAsAsked(options));
   return Scan(options);
 }

@@ -8,7 +8,7 @@
 namespace pagescour::cli {
 namespace {
 
-enum LongOnly { AllDrives = 256, Version };
+enum LongOnly { AllDrives = 256, Version, Every, Json, Restore, Force };
 
 const option LongOptions[] = {
     {"backup", no_argument, nullptr, 'b'},
@@ -18,6 +18,10 @@ const option LongOptions[] = {
     {"code", required_argument, nullptr, 'c'},
     {"code-file", required_argument, nullptr, 'f'},
     {"all-drives", no_argument, nullptr, AllDrives},
+    {"every", no_argument, nullptr, Every},
+    {"json", no_argument, nullptr, Json},
+    {"restore", no_argument, nullptr, Restore},
+    {"force", no_argument, nullptr, Force},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -40,15 +44,42 @@ const char* EscapeHelp(Backslash backslash) {
          "\\xHH（两位小写十六进制）；反斜杠是路径分隔符，和其余字节一样原样输出。\n";
 }
 
-// Checks the code and the folders once the options are read.
-std::variant<Options, UsageError> Complete(Options options, bool hasCode, const char* codeFile) {
-  if (options.help || options.version) return options;
-  if (!hasCode) return UsageError{"缺少要清除的代码：请给出 -c CODE 或 -f FILE"};
-  std::string error;
-  if (codeFile && !ReadCodeFile(codeFile, options.code, error)) {
-    return UsageError{std::string("无法读取代码文件 ") + codeFile + "：" + error};
+// A -c CODE or a -f FILE, as given.
+struct CodeArgument {
+  bool isFile = false;
+  std::string text;
+};
+
+// The codes of the arguments, in their order; a usage error for an empty or unreadable one.
+std::variant<std::vector<std::string>, UsageError> ReadCodes(
+    const std::vector<CodeArgument>& arguments) {
+  std::vector<std::string> codes;
+  for (const CodeArgument& argument : arguments) {
+    // With several codes, the message says which one it is.
+    const std::string which =
+        arguments.size() > 1 ? "（第 " + std::to_string(codes.size() + 1) + " 个代码）" : "";
+    std::string code = argument.isFile ? std::string() : argument.text;
+    std::string error;
+    if (argument.isFile && !ReadCodeFile(argument.text, code, error)) {
+      return UsageError{"无法读取代码文件 " + argument.text + "：" + error};
+    }
+    if (code.empty()) return UsageError{"要清除的代码为空" + which};
+    codes.push_back(std::move(code));
   }
-  if (options.code.empty()) return UsageError{"要清除的代码为空"};
+  return codes;
+}
+
+// Checks the codes and the folders once the options are read.
+std::variant<Options, UsageError> Complete(Options options,
+                                           const std::vector<CodeArgument>& codeArguments) {
+  if (options.help || options.version) return options;
+  if (codeArguments.empty()) return UsageError{"缺少要清除的代码：请给出 -c CODE 或 -f FILE"};
+  auto codes = ReadCodes(codeArguments);
+  if (auto* error = std::get_if<UsageError>(&codes)) return std::move(*error);
+  options.codes = std::move(std::get<std::vector<std::string>>(codes));
+  if (options.json && options.nullRecords) return UsageError{"--json 和 -0 不能一起给出"};
+  if (options.force && !options.restore) return UsageError{"--force 只能和 --restore 一起给出"};
+  if (options.restore && options.backup) return UsageError{"--restore 不能和 -b 一起给出"};
   if (options.allDrives && !options.folders.empty()) {
     return UsageError{"--all-drives 不能和文件夹一起给出"};
   }
@@ -71,8 +102,7 @@ std::variant<Options, UsageError> Complete(Options options, bool hasCode, const 
 
 std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
   Options options;
-  const char* codeFile = nullptr;
-  int codes = 0;
+  std::vector<CodeArgument> codeArguments;
   opterr = 0;  // our own messages, in the program's language
   // 0, not 1: glibc then forgets where it stood in an earlier call's argv, which may be gone.
   optind = 0;
@@ -99,13 +129,23 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
       case AllDrives:
         options.allDrives = true;
         break;
+      case Every:
+        options.every = true;
+        break;
+      case Json:
+        options.json = true;
+        break;
+      case Restore:
+        options.restore = true;
+        break;
+      case Force:
+        options.force = true;
+        break;
       case 'c':
-        options.code = optarg;
-        ++codes;
+        codeArguments.push_back({false, optarg});
         break;
       case 'f':
-        codeFile = optarg;
-        ++codes;
+        codeArguments.push_back({true, optarg});
         break;
       case ':':
         return UsageError{"选项缺少参数：" + OptionName(optopt, argv[optind - 1])};
@@ -113,25 +153,35 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
         return UsageError{"无法识别的选项：" + OptionName(optopt, argv[optind - 1])};
     }
   }
-  if (codes > 1) return UsageError{"-c 和 -f 只能给出一个，且只能一次"};
   for (int i = optind; i < argc; ++i) options.folders.emplace_back(argv[i]);
-  return Complete(std::move(options), codes == 1, codeFile);
+  return Complete(std::move(options), codeArguments);
 }
 
 std::string UsageText() {
   return std::string(
-             "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null]\n"
-             "                    (-c CODE | -f FILE) (--all-drives | FOLDER...)\n"
-             "从网页文件中清除注入的代码：每个感染文件中第一处代码被删除。\n"
+             "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null|--json]\n"
+             "                    [--every] (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
+             "       pagescour-cli --restore [-n] [-q] [--force] [-0|--json] [--every]\n"
+             "                    (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
+             "从网页文件中清除注入的代码：每个感染文件中每个代码的第一处被删除。\n"
              "\n"
              "  -c, --code CODE        要清除的代码，按原样使用\n"
              "  -f, --code-file FILE   从文件逐字节读取要清除的代码（可以跨行）\n"
+             "                         -c 和 -f 可以给出多次、任意混合，每次是一个代码，\n"
+             "                         按命令行顺序编号为 1、2、…；含有其中任一代码的网页\n"
+             "                         即为感染，清除时删除它含有的每个代码的第一处，\n"
+             "                         重叠的部分合并删除\n"
+             "      --every            删除每个代码的每一处（互不重叠，从左到右），而不只是第一处\n"
              "  -b, --backup           清除前把原文件备份到 ") +
          BackupRootHelp() +
          "\n"
          "  -n, --dry-run          只检查每个文件，不做任何修改\n"
          "  -q, --quiet            不显示进度\n"
          "  -0, --null             结果记录以 NUL 结尾，供脚本使用（见下）\n"
+         "      --json             结果以 JSON Lines 输出，供脚本使用（见下）\n"
+         "      --restore          把用 -b 做的备份放回文件夹下的网页（--all-drives：所有备份），\n"
+         "                         撤销同样的 -c/-f/--every 所做的清除\n"
+         "      --force            和 --restore 一起：清除后又被改动过的网页也放回备份\n"
          "      --all-drives       " +
          AllDrivesHelp() +
          "\n"
@@ -145,6 +195,20 @@ std::string UsageText() {
          "结果为 清除成功、清除失败 或 感染；标准输出只有这些记录，计数行改写到标准错误。\n"
          "无法读取的文件夹和网页、失败的清除和备份、有其他硬链接的网页等在标准错误\n"
          "上各占一行：\"pagescour-cli: 事件：路径：原因\"，路径和记录一样转义；-q 不影响。\n"
+         "用 --json 时每个感染文件输出一行 JSON：\n"
+         "  {\"path\": 路径, \"outcome\": \"cleaned\"|\"failed\"|\"infected\", \"codes\": "
+         "[代码编号...],\n"
+         "   \"removed\": [[偏移, 长度]...], \"backup\": 备份路径或 null, \"error\": 原因或 null}\n"
+         "removed 是删除（用 -n 时为将要删除）的字节范围，偏移按读到的原文件计；路径不是\n"
+         "有效的 UTF-8 时改为 \"path_base64\"（备份路径为 \"backup_base64\"），值为原始字节的\n"
+         "base64。最后一行为 {\"summary\": {\"infected\": I, \"cleaned\": C, \"failed\": F}}。\n"
+         "--restore：网页与备份清除后的样子逐字节相同时放回备份（恢复成功），与备份相同\n"
+         "时不输出，两者都不是（清除后又被改动过）时不动它（恢复失败，原因写到标准错误），\n"
+         "除非给出 --force。每个网页一行 \"路径<TAB>恢复成功\"、\"路径<TAB>恢复失败\"，用 -n 时\n"
+         "为 \"路径<TAB>可恢复\"；最后一行为 \"恢复：R 失败：F\"（--json：outcome 为 "
+         "\"restored\"、\n"
+         "\"restore_failed\" 或 \"restorable\"，codes 和 removed 是被撤销的清除，最后一行为\n"
+         "{\"summary\": {\"restored\": R, \"failed\": F}}）。备份留在原处。\n"
          "退出状态：0 所有文件都无感染或已清除；1 有清除失败，或有文件夹、网页无法\n"
          "读取（扫描不完整），或结果无法写出；2 用法错误、代码为空或无法读取、文件夹\n"
          "不存在（这时不扫描）；\n"

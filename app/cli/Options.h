@@ -6,7 +6,7 @@
 
 namespace pagescour::cli {
 
-// What the command line asks for, checked: a code that is not empty, folders that exist,
+// What the command line asks for, checked: codes that are not empty, folders that exist,
 // made absolute.
 struct Options {
   bool help = false;
@@ -15,8 +15,13 @@ struct Options {
   bool dryRun = false;
   bool quiet = false;
   bool nullRecords = false;  // -0: NUL-terminated records, nothing else on stdout
+  bool json = false;         // --json: JSON Lines, nothing else on stdout
   bool allDrives = false;
-  std::string code;
+  bool every = false;    // --every: every occurrence of each code, not only the first
+  bool restore = false;  // --restore: put backups back instead of scanning
+  bool force = false;    // --force: restore pages changed since their repair too
+  // Every -c and -f, in command-line order; code N of the records is codes[N - 1].
+  std::vector<std::string> codes;
   std::vector<std::string> folders;
 };
 

@@ -50,10 +50,25 @@ std::string_view OutcomeText(Outcome outcome) {
       return texts::Cleaned;
     case Outcome::NotCleaned:
       return texts::NotCleaned;
+    case Outcome::Restored:
+      return "恢复成功";
+    case Outcome::NotRestored:
+      return "恢复失败";
+    case Outcome::Restorable:
+      return "可恢复";
     case Outcome::Found:
       break;
   }
   return "感染";
+}
+
+std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned,
+                                 std::int32_t failed) const {
+  return texts::Counts(infected, cleaned, failed) + "\n";
+}
+
+std::string RecordWriter::RestoreCounts(std::int32_t restored, std::int32_t failed) const {
+  return "恢复：" + std::to_string(restored) + " 失败：" + std::to_string(failed) + "\n";
 }
 
 std::string LineRecords::Record(std::string_view path, Outcome outcome) const {

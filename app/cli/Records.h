@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/Removal.h"
 
 namespace pagescour::cli {
 
@@ -20,13 +24,27 @@ std::string EscapedPath(std::string_view path, Backslash backslash);
 
 // What became of one infected file, as its record tells it.
 enum class Outcome {
-  Cleaned,     // the code was removed
-  NotCleaned,  // the repair failed; the file is as it was
-  Found,       // a dry run: infected, left as it is
+  Cleaned,      // the code was removed
+  NotCleaned,   // the repair failed; the file is as it was
+  Found,        // a dry run: infected, left as it is
+  Restored,     // --restore: the page is its backup again
+  NotRestored,  // --restore: the page could not be put back, or changed since its repair
+  Restorable,   // --restore with a dry run: the page would be put back
 };
 
 // The word a record gives an outcome.
 std::string_view OutcomeText(Outcome outcome);
+
+// Everything a record may tell of one file; each format tells what it can.
+struct FileRecord {
+  std::string path;
+  Outcome outcome = Outcome::Found;
+  std::vector<std::size_t> codes;  // the numbers (from 1) of the codes the file held
+  // What the repair removed, or would remove in a dry run; offsets in the file as it was read.
+  std::vector<ByteRange> removed;
+  std::string backup;  // the backup copy's path; empty when there is none
+  std::string error;   // why the file could not be treated; empty when it could
+};
 
 // How result records and the counts reach the reader: one class per format.
 class RecordWriter {
@@ -34,9 +52,19 @@ class RecordWriter {
   virtual ~RecordWriter() = default;
   // The bytes of one infected file's record.
   virtual std::string Record(std::string_view path, Outcome outcome) const = 0;
+  // The same, from everything known of the file; the formats that tell only the path and
+  // the outcome need not override it.
+  virtual std::string Record(const FileRecord& record) const {
+    return Record(record.path, record.outcome);
+  }
   // Whether the counts line follows the records on stdout, or goes to stderr so that stdout
   // holds records alone.
   virtual bool CountsOnStdout() const = 0;
+  // The counts line, its line end included.
+  virtual std::string Counts(std::int32_t infected, std::int32_t cleaned,
+                             std::int32_t failed) const;
+  // The counts line of a restore, its line end included.
+  virtual std::string RestoreCounts(std::int32_t restored, std::int32_t failed) const;
 };
 
 // "PATH<TAB>outcome<LF>", the path escaped (see EscapedPath): one line per file.

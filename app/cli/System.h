@@ -4,6 +4,7 @@
 // app/cli/posix and app/cli/win32 each give one implementation.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ inline std::string ClearLine(bool escapes, std::size_t columns) {
 }
 // Columns of that terminal, 80 when it does not say.
 std::size_t TerminalColumns();
+
+// A text of the system's 8-bit encoding (a path, a message) in UTF-8: on Windows converted
+// from the ANSI code page, none when it holds bytes invalid there; elsewhere the bytes as they
+// are, which are UTF-8 or not.
+std::optional<std::string> TextAsUtf8(std::string_view text);
 
 // What a backslash is in this system's paths.
 Backslash PathBackslash();

@@ -25,6 +25,20 @@ std::string PlainSpelling(std::string_view path) {
   return plain;
 }
 
+constexpr std::string_view BackupSuffix = ".rename";
+
+// The part of a backup path between the root and the suffix; none when it has neither.
+std::optional<std::string_view> MirroredPart(std::string_view root, std::string_view backupPath,
+                                             bool ignoreCase) {
+  const bool rooted = ignoreCase ? AsciiLower(backupPath).starts_with(AsciiLower(root))
+                                 : backupPath.starts_with(root);
+  if (!rooted || !backupPath.ends_with(BackupSuffix) ||
+      backupPath.size() <= root.size() + BackupSuffix.size()) {
+    return std::nullopt;
+  }
+  return backupPath.substr(root.size(), backupPath.size() - root.size() - BackupSuffix.size());
+}
+
 }  // namespace
 
 std::string AsciiLower(std::string_view text) {
@@ -102,6 +116,19 @@ bool WindowsPathRules::IsInBackupTree(std::string_view backupRoot, std::string_v
   return AsciiLower(folder).starts_with(AsciiLower(backupRoot));
 }
 
+// <root>X\dir\name.rename -> X:\dir\name, <root>UNC\server\... -> \\server\...
+std::optional<std::string> WindowsPathRules::OriginalPath(std::string_view backupRoot,
+                                                          std::string_view backupPath) const {
+  const std::string root = WithTrailingSeparator(backupRoot);
+  const std::optional<std::string_view> part = MirroredPart(root, backupPath, true);
+  if (!part) return std::nullopt;
+  if (part->starts_with("UNC\\") && part->size() > 4) return "\\\\" + std::string(part->substr(4));
+  const char letter = (*part)[0];
+  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  if (!isLetter || part->size() < 3 || (*part)[1] != '\\') return std::nullopt;
+  return std::string(1, letter) + ":" + std::string(part->substr(1));
+}
+
 std::size_t PosixPathRules::FolderPartLength(std::string_view path) const {
   const std::size_t last = path.rfind('/');
   return last == std::string_view::npos ? 0 : last + 1;
@@ -128,6 +155,14 @@ bool PosixPathRules::IsInBackupTree(std::string_view backupRoot, std::string_vie
     return folder.starts_with(WithTrailingSeparator(backupRoot));
   }
   return PlainSpelling(folder).starts_with(WithTrailingSeparator(PlainSpelling(backupRoot)));
+}
+
+std::optional<std::string> PosixPathRules::OriginalPath(std::string_view backupRoot,
+                                                        std::string_view backupPath) const {
+  const std::optional<std::string_view> part =
+      MirroredPart(WithTrailingSeparator(backupRoot), backupPath, false);
+  if (!part) return std::nullopt;
+  return "/" + std::string(*part);
 }
 
 }  // namespace pagescour::fs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ class PathRules {
   virtual std::string BackupPath(std::string_view backupRoot, std::string_view path) const = 0;
   // Whether a folder path that ends in a separator lies in the backup tree.
   virtual bool IsInBackupTree(std::string_view backupRoot, std::string_view folder) const = 0;
+  // The path of the file whose backup copy this is: BackupPath the other way round; none for
+  // a path BackupPath never gives.
+  virtual std::optional<std::string> OriginalPath(std::string_view backupRoot,
+                                                  std::string_view backupPath) const = 0;
 
   std::string_view FolderPart(std::string_view path) const {
     return path.substr(0, FolderPartLength(path));
@@ -48,6 +53,8 @@ class WindowsPathRules final : public PathRules {
   std::string_view Extension(std::string_view path) const override;
   std::string BackupPath(std::string_view backupRoot, std::string_view path) const override;
   bool IsInBackupTree(std::string_view backupRoot, std::string_view folder) const override;
+  std::optional<std::string> OriginalPath(std::string_view backupRoot,
+                                          std::string_view backupPath) const override;
   // A final 0x5C that is a trail byte is no separator, and "C:" gets one too.
   std::string WithTrailingSeparator(std::string_view folder) const override;
 
@@ -65,6 +72,8 @@ class PosixPathRules final : public PathRules {
   std::string_view Extension(std::string_view path) const override;
   std::string BackupPath(std::string_view backupRoot, std::string_view path) const override;
   bool IsInBackupTree(std::string_view backupRoot, std::string_view folder) const override;
+  std::optional<std::string> OriginalPath(std::string_view backupRoot,
+                                          std::string_view backupPath) const override;
 };
 
 // Lower-cases only the letters A to Z.

@@ -23,6 +23,7 @@ enum class ScanEvent {
   OtherLinksInfected,   // the repaired page had other hard links, which keep the infection
   NameUnreachable,      // the system cannot spell a folder's or page's name in our calls
 };
+struct RepairReport;
 
 // The engine's and the workers' view of whoever shows a scan: the window or the console.
 // Called from the worker thread; implementations hand display work to their own thread.
@@ -52,6 +53,12 @@ class ScanHost {
   // The folders walked so far by this host's run of folder scans, so that a run given several
   // folders treats each file once; null where every scan stands alone.
   virtual WalkedFolders* RunWalkedFolders() { return nullptr; }
+  // Whether ReportFindings is wanted for each infected file.
+  virtual bool FindingsWanted() { return false; }
+
+  // What an infected file held (which codes, what a repair removes) and where its backup is;
+  // just before ReportResult for that file, from the same thread.
+  virtual void ReportFindings(const RepairReport&) {}
 };
 
 // Tells the host of an event; a host that fails to take it changes nothing of the scan.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pagescour {
 
@@ -21,6 +22,11 @@ struct ScanCounts {
 // (and reset by the UI thread before it starts); the flags are polled across threads.
 struct ScanState : ScanCounts {
   std::string CodeToRemove;
+  // The command-line scanner's codes, in its command line's order: when there are any, they
+  // are removed instead of CodeToRemove. The window leaves them empty.
+  std::vector<std::string> CodesToRemove;
+  // The command-line scanner's --every: every occurrence of each code is removed.
+  bool EveryOccurrence = false;
   std::string ChosenFolder;
   std::atomic<bool> ScanActive{false};
   std::atomic<bool> ScanDone{false};

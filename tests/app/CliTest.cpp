@@ -13,14 +13,17 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/Fixture.h"
+#include "tests/support/PosixFixture.h"
 
 extern char** environ;
 
 namespace pagescour {
 namespace {
 
+using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
@@ -248,6 +251,251 @@ TEST_F(Cli, ACodeFileIsTakenByteForByteLineEndsAndAll) {
   EXPECT_EQ(ReadFile(fixture / "lines/crlf.htm"), "<p></p>");
 }
 
+// The pages of a folder in the order the system lists them (no subfolders).
+Lines InListingOrder(const std::string& folder) {
+  Lines names;
+  DIR* listing = ::opendir(folder.c_str());
+  while (const dirent* entry = listing ? ::readdir(listing) : nullptr) {
+    if (entry->d_type == DT_REG) names.push_back(folder + "/" + entry->d_name);
+  }
+  if (listing) ::closedir(listing);
+  return names;
+}
+
+TEST_F(Cli, SeveralCodesAreRemovedInOnePassEachItsFirstOccurrence) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/ width=0></iframe>";
+  const std::string tail = "http://b.example/ width=0></iframe><!--x-->";  // overlaps bottom
+  WriteFile(fixture / "bottom.txt", bottom);
+  const std::string campaign = fixture / "campaign";
+  const std::map<std::string, std::pair<std::string, std::string>> pages = {
+      {"top.htm", {top + "<html></html>", "<html></html>"}},
+      {"bottom.php", {"<html>" + bottom + "</html>" + bottom, "<html></html>" + bottom}},
+      {"both.html", {top + "<html>" + bottom + "</html>", "<html></html>"}},
+      {"overlap.asp", {"<p><iframe src=" + tail + "</p>", "<p></p>"}},
+      {"clean.htm", {"<html>" + top.substr(1) + "</html>", "<html>" + top.substr(1) + "</html>"}},
+      {"notapage.txt", {top + bottom, top + bottom}},
+  };
+  for (const auto& [name, content] : pages) WriteFile(campaign + "/" + name, content.first);
+  Lines expected;
+  for (const std::string& path : InListingOrder(campaign)) {
+    const std::string name = path.substr(campaign.size() + 1);
+    if (name != "clean.htm" && name != "notapage.txt") expected.push_back(path + "	清除成功");
+  }
+  expected.push_back("感染：4 清除：4 失败：0");
+
+  const Outcome outcome =
+      Run({"-q", "-c", top, "-f", fixture / "bottom.txt", "-c", tail, campaign});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.OutLines(), expected);
+  for (const auto& [name, content] : pages) {
+    EXPECT_EQ(ReadFile(campaign + "/" + name), content.second) << name;
+  }
+}
+
+TEST_F(Cli, EveryRemovesEveryOccurrenceOfEveryCode) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/></iframe>";
+  const std::string thrice = fixture / "thrice";
+  const std::string threeTimes =
+      top + "<html>" + top + "<body>" + bottom + top + "</body>" + bottom;
+  WriteFile(thrice + "/a.htm", threeTimes);
+  WriteFile(thrice + "/b.htm", threeTimes);
+
+  // Without --every, the first of each; with it, all of them.
+  const Outcome first = Run({"-q", "-c", top, "-c", bottom, thrice});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(ReadFile(thrice + "/a.htm"), "<html>" + top + "<body>" + top + "</body>" + bottom);
+  WriteFile(thrice + "/a.htm", threeTimes);
+  WriteFile(thrice + "/b.htm", threeTimes);
+  const Outcome every = Run({"-q", "--every", "-c", top, "-c", bottom, thrice});
+  EXPECT_EQ(every.status, 0) << every.err;
+  EXPECT_EQ(every.OutLines().back(), "感染：2 清除：2 失败：0");
+  EXPECT_EQ(ReadFile(thrice + "/a.htm"), "<html><body></body>");
+  EXPECT_EQ(ReadFile(thrice + "/b.htm"), "<html><body></body>");
+
+  // One code three times, back to back and apart.
+  WriteFile(thrice + "/a.htm", "a" + top + top + "b" + top);
+  const Outcome one = Run({"-q", "--every", "-c", top, thrice});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(ReadFile(thrice + "/a.htm"), "ab");
+}
+
+// Every line of stdout as a JSON value, parsed by a library that is no part of the program.
+std::vector<nlohmann::json> JsonLines(const Outcome& outcome) {
+  std::vector<nlohmann::json> lines;
+  for (const std::string& line : outcome.OutLines()) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+std::string FromBase64(const std::string& text) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    group = (group << 6) | static_cast<std::uint32_t>(alphabet.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+TEST_F(Cli, JsonRecordsTellCodesRangesBackupsAndRawPaths) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/></iframe>";
+  const std::string tree = fixture / "json";
+  const std::string both = tree + "/both.htm";
+  const std::string raw = tree + "/\xff\xfe-\xe5\x90\x8d.php";  // not UTF-8
+  const std::string quoted = tree + "/say \"hi\"\t\\.js";
+  WriteFile(both, "<p>" + top + "</p>" + bottom + bottom);
+  WriteFile(raw, bottom + "x");
+  WriteFile(quoted, top);
+  WriteFile(tree + "/clean.htm", "<p></p>");
+  Lines order = InListingOrder(tree);
+  std::erase(order, tree + "/clean.htm");
+  const std::size_t t = top.size(), b = bottom.size();
+  using Json = nlohmann::json;
+  const std::map<std::string, Json> removed = {
+      {both, Json::array({{3, t}, {7 + t, b}, {7 + t + b, b}})},
+      {raw, Json::array({{0, b}})},
+      {quoted, Json::array({{0, t}})}};
+  const std::map<std::string, Json> codes = {{both, {1, 2}}, {raw, {2}}, {quoted, {1}}};
+
+  // Each line parsed back and compared whole, in the walk's order; a raw path round-trips.
+  auto check = [&](const Outcome& outcome, const std::string& word, bool backedUp) {
+    const std::vector<Json> lines = JsonLines(outcome);
+    ASSERT_EQ(lines.size(), order.size() + 1) << outcome.out;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string& path = order[i];
+      Json expected = {{"outcome", word},
+                       {"codes", codes.at(path)},
+                       {"removed", removed.at(path)},
+                       {"error", nullptr}};
+      const std::string backup = home / ("!pagescour" + path + ".rename");
+      if (path == raw) {
+        expected["path_base64"] = lines[i].value("path_base64", "");
+        EXPECT_EQ(FromBase64(lines[i].value("path_base64", "")), raw);
+        EXPECT_FALSE(lines[i].contains("path"));
+        if (backedUp) {
+          expected["backup_base64"] = lines[i].value("backup_base64", "");
+          EXPECT_EQ(FromBase64(lines[i].value("backup_base64", "")), backup);
+        } else {
+          expected["backup"] = nullptr;
+        }
+      } else {
+        expected["path"] = path;
+        expected["backup"] = backedUp ? Json(backup) : Json(nullptr);
+      }
+      EXPECT_EQ(lines[i], expected) << outcome.out;
+    }
+  };
+
+  // A dry run tells what a repair would remove, and changes nothing.
+  const Outcome dry = Run({"--json", "-n", "--every", "-c", top, "-c", bottom, tree});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  check(dry, "infected", false);
+  EXPECT_EQ(JsonLines(dry).back(),
+            (Json{{"summary", {{"infected", 3}, {"cleaned", 0}, {"failed", 0}}}}));
+  EXPECT_EQ(ReadFile(both), "<p>" + top + "</p>" + bottom + bottom);
+
+  const Outcome cleaned = Run({"--json", "-b", "--every", "-c", top, "-c", bottom, tree});
+  EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+  check(cleaned, "cleaned", true);
+  EXPECT_EQ(JsonLines(cleaned).back(),
+            (Json{{"summary", {{"infected", 3}, {"cleaned", 3}, {"failed", 0}}}}));
+  EXPECT_EQ(ReadFile(both), "<p></p>");
+  EXPECT_EQ(ReadFile(raw), "x");
+
+  // -0 and --json cannot both own stdout.
+  EXPECT_EQ(Run({"--json", "-0", "-c", top, tree}).status, 2);
+}
+
+TEST_F(Cli, RestorePutsBackupsBackButNotOverPagesChangedSince) {
+  const Outcome cleaned = Run({"-q", "-b", "-c", Code, site});
+  ASSERT_EQ(cleaned.status, 0) << cleaned.err;
+  // One page edited since its repair; another's mode changed, which the restore keeps.
+  const std::string& edited = infected[0];
+  WriteFile(edited, Cleaned + "<!-- edited -->");
+  ::chmod(infected[1].c_str(), 0604);
+  const auto before = Snapshot(fixture.Path());
+  Lines expected;
+  auto expect = [&](const char* restored) {
+    expected.clear();
+    for (const auto& path : infected)
+      expected.push_back(path + "\t" + (path == edited ? "恢复失败" : restored));
+  };
+
+  const Outcome dry = Run({"--restore", "-n", "-c", Code, site});
+  EXPECT_EQ(dry.status, 1);
+  expect("可恢复");
+  expected.push_back("恢复：2 失败：1");
+  EXPECT_EQ(dry.OutLines(), expected);
+  EXPECT_NE(dry.err.find(edited + "："), std::string::npos) << dry.err;
+  EXPECT_EQ(Snapshot(fixture.Path()), before);
+
+  const Outcome restore = Run({"--restore", "-c", Code, site});
+  EXPECT_EQ(restore.status, 1);
+  expect("恢复成功");
+  expected.push_back("恢复：2 失败：1");
+  EXPECT_EQ(restore.OutLines(), expected);
+  EXPECT_EQ(restore.err, "pagescour-cli: 恢复失败：" + edited +
+                             "：网页在清除后又被改动过，既不同于备份，也不同于备份清除后的样子（用 "
+                             "--force 仍然恢复）\n");
+  for (const auto& path : infected) {
+    EXPECT_EQ(ReadFile(path), path == edited ? Cleaned + "<!-- edited -->" : Infected) << path;
+    // Backups stay where they are.
+    EXPECT_EQ(ReadFile(home / ("!pagescour" + path + ".rename")), Infected) << path;
+  }
+  EXPECT_EQ(testing::ModeOf(infected[1]), 0604u);
+  EXPECT_EQ(NamesIn(site), (std::set<std::string>{"a.htm", "b.txt", "sub", "深层"}));
+
+  // Pages equal to their backups are passed over silently; --force puts back the edited one.
+  const Outcome again = Run({"--restore", "-q", "-c", Code, site});
+  EXPECT_EQ(again.OutLines(), (Lines{edited + "\t恢复失败", "恢复：0 失败：1"}));
+  const Outcome forced = Run({"--restore", "--force", "--json", "-c", Code, site});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  const std::vector<nlohmann::json> lines = JsonLines(forced);
+  ASSERT_EQ(lines.size(), 2u) << forced.out;
+  EXPECT_EQ(lines[0], (nlohmann::json{{"path", edited},
+                                      {"outcome", "restored"},
+                                      {"codes", {1}},
+                                      {"removed", {{6, Code.size()}}},
+                                      {"backup", home / ("!pagescour" + edited + ".rename")},
+                                      {"error", nullptr}}));
+  EXPECT_EQ(lines[1], (nlohmann::json{{"summary", {{"restored", 1}, {"failed", 0}}}}));
+  EXPECT_EQ(ReadFile(edited), Infected);
+
+  EXPECT_EQ(Run({"--force", "-c", Code, site}).status, 2);
+  EXPECT_EQ(Run({"--restore", "-b", "-c", Code, site}).status, 2);
+}
+
+TEST_F(Cli, RestoreUndoesExactlyTheRepairTheSameOptionsMake) {
+  const std::string top = "<script src=http://a.example/t.js></script>";
+  const std::string bottom = "<iframe src=http://b.example/></iframe>";
+  const std::string page = fixture / "every/page.htm";
+  const std::string original = top + "<p>" + top + bottom + "</p>" + top;
+  WriteFile(page, original);
+  ASSERT_EQ(Run({"-q", "-b", "--every", "-c", top, "-c", bottom, fixture / "every"}).status, 0);
+  ASSERT_EQ(ReadFile(page), "<p></p>");
+  // Without --every, or with one code, the page is not as that repair would leave it.
+  EXPECT_EQ(Run({"--restore", "-c", top, "-c", bottom, fixture / "every"}).OutLines(),
+            (Lines{page + "\t恢复失败", "恢复：0 失败：1"}));
+  EXPECT_EQ(Run({"--restore", "--every", "-c", top, fixture / "every"}).status, 1);
+  EXPECT_EQ(ReadFile(page), "<p></p>");
+  const Outcome restored =
+      Run({"--restore", "--every", "-c", top, "-c", bottom, "--null", fixture / "every"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(restored.out, page + '\0' + "恢复成功" + '\0');
+  EXPECT_EQ(restored.err, "恢复：1 失败：0\n");
+  EXPECT_EQ(ReadFile(page), original);
+}
+
 TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
   WriteFile(fixture / "locked/x.htm", Infected);
   Launch launch{.arguments = {"-c", Code, fixture / "locked"}, .home = home.Path()};
@@ -267,6 +515,20 @@ TEST_F(Cli, AFailedRepairIsReportedAndGivesStatusOne) {
   EXPECT_EQ(outcome.OutLines(),
             (Lines{fixture / "locked/x.htm\t清除失败", "感染：1 清除：0 失败：1"}));
   EXPECT_EQ(ReadFile(fixture / "locked/x.htm"), Infected);
+
+  // In JSON: outcome "failed", nothing removed, and why.
+  launch.arguments.insert(launch.arguments.begin(), "--json");
+  const Outcome json = pagescour::Run(launch);
+  EXPECT_EQ(json.status, 1);
+  const std::vector<nlohmann::json> lines = JsonLines(json);
+  ASSERT_EQ(lines.size(), 2u) << json.out;
+  EXPECT_EQ(lines[0]["path"], fixture / "locked/x.htm");
+  EXPECT_EQ(lines[0]["outcome"], "failed");
+  EXPECT_EQ(lines[0]["codes"], nlohmann::json({1}));
+  EXPECT_EQ(lines[0]["removed"], nlohmann::json::array());
+  EXPECT_TRUE(lines[0]["error"].is_string()) << json.out;
+  EXPECT_EQ(lines[1],
+            (nlohmann::json{{"summary", {{"infected", 1}, {"cleaned", 0}, {"failed", 1}}}}));
 }
 
 TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
@@ -276,7 +538,6 @@ TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
       {site},
       {"-c", Code},
       {"-c"},
-      {"-c", Code, "-c", Code, site},
       {"-c", Code, "-f", fixture / "empty-code", site},
       {"--bogus", "-c", Code, site},
       {"-x", "-c", Code, site},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cli/JsonRecords.h"
 #include "app/cli/Records.h"
 
 namespace pagescour::cli {
@@ -49,6 +50,79 @@ TEST(RecordWriter, LinesAreEscapedAndNullRecordsCarryTheRawBytes) {
   record += '\0';
   EXPECT_EQ(NullRecords().Record(path + "\\", Outcome::NotCleaned), record);
   EXPECT_FALSE(NullRecords().CountsOnStdout()) << "stdout holds the records alone";
+}
+
+TEST(JsonRecords, Utf8IsCheckedAsRfc3629HasIt) {
+  EXPECT_TRUE(IsValidUtf8("plain /srv/页面.htm \xf0\x9f\x98\x80"));
+  for (const std::string bad : {"\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
+                                "\xf4\x90\x80\x80", "\xe9\xa1", "\x80", "\xd5\x5c"}) {
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+  }
+}
+
+TEST(JsonRecords, StringsAreEscapedAndBytesGoInBase64) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\t\r\x01\x7f页"), "\"a\\\"b\\\\c\\n\\t\\r\\u0001\x7f页\"");
+  EXPECT_EQ(Base64(""), "");
+  EXPECT_EQ(Base64("f"), "Zg==");
+  EXPECT_EQ(Base64("fo"), "Zm8=");
+  EXPECT_EQ(Base64("foo"), "Zm9v");
+  EXPECT_EQ(Base64("\xff\xfe\x00"s), "//4A");
+}
+
+std::optional<std::string> AsIs(std::string_view text) { return std::string(text); }
+
+// Code page 936 in a few characters, as Windows converts them: 0xD2 0xB3 is 页, and a lone
+// lead byte is refused.
+std::optional<std::string> FromCodePage936(std::string_view text) {
+  std::string utf8;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.substr(at, 2) == "\xd2\xb3") {
+      utf8 += "页";
+      ++at;
+    } else if (static_cast<unsigned char>(text[at]) >= 0x80) {
+      return std::nullopt;
+    } else {
+      utf8 += text[at];
+    }
+  }
+  return utf8;
+}
+
+TEST(JsonRecords, OneObjectPerFileThenTheSummary) {
+  FileRecord record;
+  record.path = "/srv/a \"b\".htm";
+  record.outcome = Outcome::Cleaned;
+  record.codes = {1, 3};
+  record.removed = {{0, 12}, {40, 7}};
+  record.backup = "/root/!pagescour/srv/a \"b\".htm.rename";
+  EXPECT_EQ(JsonRecords(&AsIs).Record(record),
+            "{\"path\": \"/srv/a \\\"b\\\".htm\", \"outcome\": \"cleaned\", \"codes\": [1, 3], "
+            "\"removed\": [[0, 12], [40, 7]], \"backup\": \"/root/!pagescour/srv/a "
+            "\\\"b\\\".htm.rename\", "
+            "\"error\": null}\n");
+  record.path = "/srv/\xff.htm";
+  record.outcome = Outcome::NotCleaned;
+  record.removed.clear();
+  record.backup.clear();
+  record.error = "无法读取文件";
+  EXPECT_EQ(JsonRecords(&AsIs).Record(record),
+            "{\"path_base64\": \"L3Nydi//Lmh0bQ==\", \"outcome\": \"failed\", \"codes\": [1, 3], "
+            "\"removed\": [], \"backup\": null, \"error\": \"无法读取文件\"}\n");
+  EXPECT_EQ(JsonRecords(&AsIs).Record("/x.htm", Outcome::Found),
+            "{\"path\": \"/x.htm\", \"outcome\": \"infected\", \"codes\": [], \"removed\": [], "
+            "\"backup\": null, \"error\": null}\n");
+  EXPECT_EQ(JsonRecords(&AsIs).Counts(3, 2, 1),
+            "{\"summary\": {\"infected\": 3, \"cleaned\": 2, \"failed\": 1}}\n");
+  EXPECT_TRUE(JsonRecords(&AsIs).CountsOnStdout());
+}
+
+TEST(JsonRecords, PathsOfAnotherCodePageAreConvertedOrKeptAsBytes) {
+  const JsonRecords records(&FromCodePage936);
+  EXPECT_EQ(records.Record("C:\\\xd2\xb3.htm", Outcome::Found).substr(0, 22),
+            "{\"path\": \"C:\\\\页.htm\"");
+  // A byte the code page refuses: the raw bytes, in base64.
+  EXPECT_EQ(records.Record("C:\\\xd2.htm", Outcome::Found).substr(0, 31),
+            "{\"path_base64\": \"Qzpc0i5odG0=\",");
 }
 
 }  // namespace

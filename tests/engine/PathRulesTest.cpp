@@ -106,6 +106,28 @@ TEST(PosixPathRules, BackupPathMirrorsTheAbsolutePath) {
   EXPECT_EQ(rules.BackupPath("/home/u/!pagescour", "/x.js"), "/home/u/!pagescour/x.js.rename");
 }
 
+TEST(PathRules, OriginalPathUndoesBackupPath) {
+  const fs::WindowsPathRules windows;
+  for (const char* path :
+       {"D:\\site\\a.htm", "E:\\x.js", "\\\\server\\share\\dir\\c.asp", "D:\\\xB1\x5C\\g.htm"}) {
+    EXPECT_EQ(
+        windows.OriginalPath("C:\\!pagescour\\", windows.BackupPath("C:\\!pagescour\\", path)),
+        path);
+  }
+  EXPECT_EQ(windows.OriginalPath("C:\\!pagescour", "c:\\!PAGESCOUR\\D\\b.PHP.rename"), "D:\\b.PHP");
+  const fs::PosixPathRules posix;
+  for (const char* path : {"/srv/site/a.htm", "/x.js", "/srv/\xff\\/n.php"}) {
+    EXPECT_EQ(posix.OriginalPath("/root/!pagescour/", posix.BackupPath("/root/!pagescour/", path)),
+              path);
+  }
+  // Paths BackupPath never gives.
+  EXPECT_EQ(posix.OriginalPath("/root/!pagescour/", "/root/!pagescour/a.htm.part"), std::nullopt);
+  EXPECT_EQ(posix.OriginalPath("/root/!pagescour/", "/root/other/a.htm.rename"), std::nullopt);
+  EXPECT_EQ(posix.OriginalPath("/root/!pagescour/", "/root/!pagescour/.rename"), std::nullopt);
+  EXPECT_EQ(windows.OriginalPath("C:\\!pagescour\\", "C:\\!pagescour\\DD\\a.htm.rename"),
+            std::nullopt);
+}
+
 TEST(PathRules, BackupTreeTest) {
   const fs::WindowsPathRules windows;
   EXPECT_TRUE(windows.IsInBackupTree("C:\\!pagescour\\", "c:\\!PAGESCOUR\\D\\site\\"));

@@ -83,5 +83,75 @@ TEST_F(Repair, LargeFileIsRewrittenInPieces) {
   EXPECT_EQ(ReadFile(path), content + Code);
 }
 
+struct SeveralCase {
+  const char* name;
+  std::vector<std::string> codes;
+  Occurrences occurrences;
+  std::string before;
+  std::string after;
+};
+
+TEST_F(Repair, SeveralCodesLoseEachTheirFirstOccurrenceOrEveryOne) {
+  const std::string top = "<script src=//a.example/x.js></script>";
+  const std::string bottom = "<iframe src=//b.example/></iframe>";
+  const std::string head = "<script src=//a.example/";  // overlaps top
+  const SeveralCase cases[] = {
+      {"one code is today's repair", {top}, Occurrences::First, "a" + top + "b" + top, "ab" + top},
+      {"two codes",
+       {top, bottom},
+       Occurrences::First,
+       top + "<html>" + bottom + "</html>" + bottom,
+       "<html></html>" + bottom},
+      {"a code the page lacks", {bottom, top}, Occurrences::First, "x" + top + "y", "xy"},
+      {"overlapping codes lose their union",
+       {head, top},
+       Occurrences::First,
+       "<p>" + top + "</p>",
+       "<p></p>"},
+      {"every occurrence, three times",
+       {top},
+       Occurrences::Every,
+       top + "a" + top + "b" + top + "c",
+       "abc"},
+      {"every occurrence of two codes",
+       {top, bottom},
+       Occurrences::Every,
+       bottom + top + "a" + top + bottom + "b" + top + bottom,
+       "ab"},
+      {"every occurrence of the same code twice in a row",
+       {top},
+       Occurrences::Every,
+       "a" + top + top + top + "b",
+       "ab"},
+  };
+  for (const SeveralCase& c : cases) {
+    const std::string path = site / "page.htm";
+    WriteFile(path, c.before);
+    EXPECT_TRUE(CleanFile(host, path, c.codes, c.occurrences)) << c.name;
+    EXPECT_EQ(ReadFile(path), c.after) << c.name;
+    EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"}) << c.name;
+  }
+}
+
+TEST_F(Repair, TellsWhatItFoundAndWhereTheBackupIs) {
+  const std::string top = "<script>a()</script>";
+  const std::string bottom = "<iframe src=x>";
+  const std::string path = site / "page.htm";
+  WriteFile(path, "<p>" + bottom + top + "</p>" + top);
+  testing::QuietHost backingUp(true);
+  RepairReport report;
+  // Pieces of 4 bytes: every occurrence lies across a piece boundary.
+  ASSERT_TRUE(CleanFile(backingUp, path, {"<none>", top, bottom}, Occurrences::Every, 4, &report));
+  ASSERT_TRUE(report.findings.has_value());
+  EXPECT_EQ(report.findings->codes, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(report.findings->removed,
+            (std::vector<ByteRange>{{3, bottom.size()},
+                                    {3 + bottom.size(), top.size()},
+                                    {7 + bottom.size() + top.size(), top.size()}}));
+  EXPECT_EQ(report.backup, BackupOf(path));
+  EXPECT_EQ(ReadFile(report.backup), "<p>" + bottom + top + "</p>" + top);
+  EXPECT_EQ(ReadFile(path), "<p></p>");
+}
+
 }  // namespace
 }  // namespace pagescour

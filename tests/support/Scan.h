@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/CodeSearcher.h"
+#include "engine/CodeMatcher.h"
 #include "engine/Infection.h"
 #include "engine/Repair.h"
 #include "engine/ScanContext.h"
@@ -22,13 +23,19 @@ class PathScan {
  public:
   PathScan(ScanHost& host, const std::string& code, std::size_t pieceSize = DefaultReadPieceSize,
            WalkedFolders* walkedFolders = nullptr)
-      : matcher_(code), context_{matcher_,
-                                 fs::CurrentFileSystem(),
-                                 TheScanState().ScanActive,
-                                 TheScanState(),
-                                 host,
-                                 pieceSize,
-                                 walkedFolders} {}
+      : PathScan(host, std::vector<std::string>{code}, Occurrences::First, pieceSize,
+                 walkedFolders) {}
+  PathScan(ScanHost& host, const std::vector<std::string>& codes, Occurrences occurrences,
+           std::size_t pieceSize = DefaultReadPieceSize, WalkedFolders* walkedFolders = nullptr)
+      : matcher_(MakeMatcher(codes)),
+        context_{*matcher_,
+                 fs::CurrentFileSystem(),
+                 TheScanState().ScanActive,
+                 TheScanState(),
+                 host,
+                 pieceSize,
+                 walkedFolders,
+                 occurrences} {}
   const ScanContext& Context() const { return context_; }
   Scratch& ThreadScratch() { return scratch_; }
 
@@ -40,7 +47,7 @@ class PathScan {
   }
 
  private:
-  const CodeSearcher matcher_;
+  const std::unique_ptr<CodeMatcher> matcher_;
   const ScanContext context_;
   Scratch scratch_;
 };
@@ -76,6 +83,19 @@ inline bool CleanFile(ScanHost& host, const std::string& path,
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
   return folder && pagescour::CleanFile(scan.Context(), scan.ThreadScratch(), *folder, name);
+}
+
+// CleanFile with several codes, or every occurrence.
+inline bool CleanFile(ScanHost& host, const std::string& path,
+                      const std::vector<std::string>& codes, Occurrences occurrences,
+                      std::size_t pieceSize = DefaultReadPieceSize,
+                      RepairReport* report = nullptr) {
+  PathScan scan(host, codes, occurrences, pieceSize);
+  std::string name;
+  const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
+  RepairReport ignored;
+  return folder && pagescour::CleanFile(scan.Context(), scan.ThreadScratch(), *folder, name,
+                                        report != nullptr ? *report : ignored);
 }
 
 inline void BackupFile(const std::string& path) {

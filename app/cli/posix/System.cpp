@@ -96,6 +96,9 @@ std::string AbsoluteFolder(const std::string& folder, const std::string& working
   return absolute.empty() ? "/" : absolute;
 }
 
+// Names are bytes here, shown as UTF-8 by the terminals this program writes to.
+std::optional<std::string> TextAsUtf8(std::string_view text) { return std::string(text); }
+
 Backslash PathBackslash() { return Backslash::InNames; }
 
 const char* BackupRootHelp() { return "~/!pagescour/"; }

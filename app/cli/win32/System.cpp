@@ -102,6 +102,22 @@ std::string AbsoluteFolder(const std::string& folder, const std::string&) {
   return absolute;
 }
 
+std::optional<std::string> TextAsUtf8(std::string_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int wide =
+      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (wide <= 0) return std::nullopt;
+  std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
+  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, utf16.data(), wide);
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
 Backslash PathBackslash() { return Backslash::Separator; }
 
 const char* BackupRootHelp() { return "C:\\!pagescour\\"; }

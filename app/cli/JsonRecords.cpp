@@ -1,0 +1,166 @@
+#include "app/cli/JsonRecords.h"
+
+namespace pagescour::cli {
+namespace {
+
+// Bytes of the sequence a lead byte starts, and the range its second byte must lie in; 0 for
+// a byte that starts none.
+struct Lead {
+  int length;
+  unsigned char low;
+  unsigned char high;
+};
+
+Lead LeadOf(unsigned char byte) {
+  if (byte < 0x80) return {1, 0, 0};
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
+  if (byte == 0xE0) return {3, 0xA0, 0xBF};  // no overlong forms
+  if (byte == 0xED) return {3, 0x80, 0x9F};  // no surrogates
+  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
+  if (byte == 0xF0) return {4, 0x90, 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
+  if (byte == 0xF4) return {4, 0x80, 0x8F};  // nothing past U+10FFFF
+  return {0, 0, 0};
+}
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Lead lead = LeadOf(static_cast<unsigned char>(text[at]));
+    if (lead.length == 0 || at + static_cast<std::size_t>(lead.length) > text.size()) return false;
+    for (int i = 1; i < lead.length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+      const unsigned char low = i == 1 ? lead.low : 0x80;
+      const unsigned char high = i == 1 ? lead.high : 0xBF;
+      if (byte < low || byte > high) return false;
+    }
+    at += static_cast<std::size_t>(lead.length);
+  }
+  return true;
+}
+
+std::string JsonString(std::string_view text) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string json = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
+      default:
+        if (byte < 0x20) {
+          json += "\\u00";
+          json += Hex[byte >> 4];
+          json += Hex[byte & 0x0F];
+        } else {
+          json += c;
+        }
+    }
+  }
+  json += '"';
+  return json;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char Alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  encoded.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      group = (group << 8) | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      encoded += i <= count ? Alphabet[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    }
+  }
+  return encoded;
+}
+
+std::string_view JsonOutcome(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Cleaned:
+      return "cleaned";
+    case Outcome::NotCleaned:
+      return "failed";
+    case Outcome::Restored:
+      return "restored";
+    case Outcome::NotRestored:
+      return "restore_failed";
+    case Outcome::Restorable:
+      return "restorable";
+    case Outcome::Found:
+      break;
+  }
+  return "infected";
+}
+
+std::string JsonRecords::PathMember(std::string_view key, std::string_view path) const {
+  const std::optional<std::string> text = toUtf8_(path);
+  if (text && IsValidUtf8(*text)) return JsonString(key) + ": " + JsonString(*text);
+  return JsonString(std::string(key) + "_base64") + ": " + JsonString(Base64(path));
+}
+
+std::string JsonRecords::TextOrNull(std::string_view text) const {
+  if (text.empty()) return "null";
+  const std::optional<std::string> converted = toUtf8_(text);
+  // Our own messages, always valid in the system's encoding.
+  return converted && IsValidUtf8(*converted) ? JsonString(*converted) : "null";
+}
+
+std::string JsonRecords::Record(std::string_view path, Outcome outcome) const {
+  FileRecord record;
+  record.path = path;
+  record.outcome = outcome;
+  return Record(record);
+}
+
+std::string JsonRecords::Record(const FileRecord& record) const {
+  std::string json = "{" + PathMember("path", record.path);
+  json += ", \"outcome\": " + JsonString(JsonOutcome(record.outcome));
+  json += ", \"codes\": [";
+  for (std::size_t i = 0; i < record.codes.size(); ++i) {
+    json += (i == 0 ? "" : ", ") + Number(record.codes[i]);
+  }
+  json += "], \"removed\": [";
+  for (std::size_t i = 0; i < record.removed.size(); ++i) {
+    json += (i == 0 ? "[" : ", [") + Number(record.removed[i].offset) + ", " +
+            Number(record.removed[i].length) + "]";
+  }
+  json += "], ";
+  json += record.backup.empty() ? "\"backup\": null" : PathMember("backup", record.backup);
+  json += ", \"error\": " + TextOrNull(record.error) + "}\n";
+  return json;
+}
+
+std::string JsonRecords::Counts(std::int32_t infected, std::int32_t cleaned,
+                                std::int32_t failed) const {
+  return "{\"summary\": {\"infected\": " + std::to_string(infected) +
+         ", \"cleaned\": " + std::to_string(cleaned) + ", \"failed\": " + std::to_string(failed) +
+         "}}\n";
+}
+
+std::string JsonRecords::RestoreCounts(std::int32_t restored, std::int32_t failed) const {
+  return "{\"summary\": {\"restored\": " + std::to_string(restored) +
+         ", \"failed\": " + std::to_string(failed) + "}}\n";
+}
+
+}  // namespace pagescour::cli

@@ -1,0 +1,127 @@
+// What a repair removes with several codes, piece by piece through a file, against the plain
+// search: each code's first (or every non-overlapping) occurrence, merged where they overlap,
+// must agree for any codes, content, piece size and short-read pattern, with the build's
+// matcher of several codes (Hyperscan on Linux) and the portable Aho-Corasick one alike.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/CodeMatcher.h"
+#include "engine/Removal.h"
+#include "engine/match/AhoCorasick.h"
+#include "engine/match/GramFilter.h"
+#include "fuzz/FuzzCheck.h"
+
+namespace {
+
+using pagescour::ByteRange;
+using pagescour::Findings;
+using pagescour::Occurrences;
+using pagescour::fuzz::InputReader;
+
+// A file in memory whose reads return at most a few bytes each.
+class MemoryFile final : public pagescour::fs::ReadableFile {
+ public:
+  MemoryFile(const std::string& content, std::size_t mostPerRead)
+      : content_(content), mostPerRead_(mostPerRead) {
+    info_.identity.size = content_.size();
+  }
+  const pagescour::fs::FileInfo& Info() const override { return info_; }
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    const std::size_t count = std::min({size, mostPerRead_, content_.size() - position_});
+    std::memcpy(buffer, content_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::int64_t>(count);
+  }
+  bool Rewind() override {
+    position_ = 0;
+    return true;
+  }
+  void Close() override {}
+  bool WatchForWriters() override { return true; }
+  bool WriterCameIn() const override { return false; }
+  bool ReadExtendedAttributes(pagescour::fs::ExtendedAttributes&) override { return true; }
+
+ private:
+  const std::string& content_;
+  std::size_t mostPerRead_;
+  std::size_t position_ = 0;
+  pagescour::fs::FileInfo info_;
+};
+
+// Per code its first occurrence, or every one that starts where the last one taken ended or
+// later; then the union, touching ranges apart.
+Findings PlainFindings(const std::string& data, const std::vector<std::string>& codes,
+                       Occurrences occurrences) {
+  Findings findings;
+  std::vector<ByteRange> ranges;
+  for (std::size_t code = 0; code < codes.size(); ++code) {
+    std::size_t at = codes[code].empty() ? std::string::npos : data.find(codes[code]);
+    if (at != std::string::npos) findings.codes.push_back(code);
+    for (; at != std::string::npos; at = data.find(codes[code], at + codes[code].size())) {
+      ranges.push_back({at, codes[code].size()});
+      if (occurrences == Occurrences::First) break;
+    }
+  }
+  std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) {
+    return a.offset < b.offset || (a.offset == b.offset && a.length > b.length);
+  });
+  for (const ByteRange& range : ranges) {
+    if (!findings.removed.empty() && range.offset < findings.removed.back().End()) {
+      ByteRange& last = findings.removed.back();
+      last.length = std::max(last.End(), range.End()) - last.offset;
+    } else {
+      findings.removed.push_back(range);
+    }
+  }
+  return findings;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  InputReader input(data, size);
+  const std::uint8_t shape = input.Byte();
+  const std::size_t piece = 1 + shape % 32;
+  const Occurrences occurrences = (shape & 0x40) != 0 ? Occurrences::Every : Occurrences::First;
+  const std::size_t mostPerRead = 1 + input.Byte() % 97;
+  std::vector<std::string> codes(1 + input.Byte() % 4);
+  for (std::string& code : codes) code = input.Bytes(1 + input.Byte() % 24);
+  std::string content = input.Rest();
+  // Most inputs get codes planted, so occurrences are common and overlap.
+  if ((shape & 0x80) != 0) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const std::size_t at = content.empty() ? 0 : (shape * 131u + i * 17u) % content.size();
+      content.insert(at, codes[i]);
+    }
+  }
+
+  const Findings expected = PlainFindings(content, codes, occurrences);
+  const std::unique_ptr<pagescour::CodeMatcher> matchers[] = {
+      pagescour::MakeMatcher(codes), std::make_unique<pagescour::AhoCorasickMatcher>(codes)};
+  const std::unique_ptr<pagescour::CodeMatcher> filtered =
+      pagescour::GramFilterMatcher::Wrap(std::make_unique<pagescour::AhoCorasickMatcher>(codes));
+  // Detection: an occurrence exactly when there is one, and a real one.
+  for (const auto* matcher : {matchers[0].get(), matchers[1].get(), filtered.get()}) {
+    pagescour::Scratch scratch;
+    const std::int64_t any = matcher->FindAny(content.data(), content.size(), scratch);
+    FUZZ_CHECK((any >= 0) == !expected.codes.empty());
+    if (any >= 0) {
+      bool real = false;
+      for (const std::string& code : codes) {
+        real = real || content.compare(static_cast<std::size_t>(any), code.size(), code) == 0;
+      }
+      FUZZ_CHECK(real);
+    }
+  }
+  for (const auto& matcher : matchers) {
+    MemoryFile file(content, mostPerRead);
+    pagescour::Scratch scratch;
+    Findings found;
+    FUZZ_CHECK(pagescour::FindRemovals(file, *matcher, occurrences, scratch, piece, found));
+    FUZZ_CHECK(found.codes == expected.codes);
+    FUZZ_CHECK(found.removed == expected.removed);
+  }
+  return 0;
+}
