@@ -27,6 +27,8 @@ struct ScanContext {
   // Shared by the walks of one run that must treat each file once; null: the walk stands
   // alone.
   WalkedFolders* walkedFolders = nullptr;
+  // Threads that test pages, the walking one among them; 1: the walk alone does everything.
+  std::size_t threads = 1;
 };
 
 }  // namespace pagescour

@@ -1,6 +1,7 @@
 #include "workers/ScanWorkers.h"
 
 #include "engine/CodeSearcher.h"
+#include "engine/OrderedScan.h"
 #include "engine/ScanContext.h"
 #include "engine/Walk.h"
 #include "engine/fs/FileSystem.h"
@@ -21,8 +22,14 @@ class StateScan {
  public:
   StateScan(ScanState& state, ScanHost& host, WalkedFolders* walkedFolders = nullptr)
       : matcher_(state.CodeToRemove),
-        context_{matcher_, fs::CurrentFileSystem(), state.ScanActive, state,
-                 host,     DefaultReadPieceSize,    walkedFolders} {}
+        context_{matcher_,
+                 fs::CurrentFileSystem(),
+                 state.ScanActive,
+                 state,
+                 host,
+                 DefaultReadPieceSize,
+                 walkedFolders,
+                 state.ScanThreads == 0 ? MachineThreads() : state.ScanThreads} {}
   const ScanContext& Context() const { return context_; }
 
  private:

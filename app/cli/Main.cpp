@@ -55,6 +55,7 @@ std::unique_ptr<RecordWriter> RecordsAsAsked(const Options& options) {
 int Scan(const Options& options) {
   ScanState& state = TheScanState();
   state.CodeToRemove = options.code;
+  state.ScanThreads = options.threads;
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;

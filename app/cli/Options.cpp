@@ -17,6 +17,7 @@ const option LongOptions[] = {
     {"null", no_argument, nullptr, '0'},
     {"code", required_argument, nullptr, 'c'},
     {"code-file", required_argument, nullptr, 'f'},
+    {"threads", required_argument, nullptr, 'j'},
     {"all-drives", no_argument, nullptr, AllDrives},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, Version},
@@ -38,6 +39,21 @@ const char* EscapeHelp(Backslash backslash) {
   }
   return "路径中的制表符、换行、回车写作 \\t、\\n、\\r，其他小于 0x20 的字节和 0x7F 写作\n"
          "\\xHH（两位小写十六进制）；反斜杠是路径分隔符，和其余字节一样原样输出。\n";
+}
+
+// More would only cost memory: each thread holds a read buffer of its own.
+constexpr std::size_t MaximumThreads = 256;
+
+bool ReadThreadCount(const char* text, std::size_t& threads) {
+  std::size_t count = 0;
+  for (const char* digit = text; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return false;
+    count = count * 10 + static_cast<std::size_t>(*digit - '0');
+    if (count > MaximumThreads) return false;
+  }
+  if (count == 0) return false;
+  threads = count;
+  return true;
 }
 
 // Checks the code and the folders once the options are read.
@@ -76,7 +92,8 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
   opterr = 0;  // our own messages, in the program's language
   // 0, not 1: glibc then forgets where it stood in an earlier call's argv, which may be gone.
   optind = 0;
-  for (int option; (option = getopt_long(argc, argv, ":bnq0c:f:h", LongOptions, nullptr)) != -1;) {
+  for (int option;
+       (option = getopt_long(argc, argv, ":bnq0c:f:j:h", LongOptions, nullptr)) != -1;) {
     switch (option) {
       case 'b':
         options.backup = true;
@@ -107,6 +124,12 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
         codeFile = optarg;
         ++codes;
         break;
+      case 'j':
+        if (!ReadThreadCount(optarg, options.threads)) {
+          return UsageError{std::string("线程数应为 1 到 ") + std::to_string(MaximumThreads) +
+                            " 之间的整数：" + optarg};
+        }
+        break;
       case ':':
         return UsageError{"选项缺少参数：" + OptionName(optopt, argv[optind - 1])};
       default:
@@ -121,7 +144,7 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
 std::string UsageText() {
   return std::string(
              "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null]\n"
-             "                    (-c CODE | -f FILE) (--all-drives | FOLDER...)\n"
+             "                    [-j N] (-c CODE | -f FILE) (--all-drives | FOLDER...)\n"
              "从网页文件中清除注入的代码：每个感染文件中第一处代码被删除。\n"
              "\n"
              "  -c, --code CODE        要清除的代码，按原样使用\n"
@@ -132,6 +155,8 @@ std::string UsageText() {
          "  -n, --dry-run          只检查每个文件，不做任何修改\n"
          "  -q, --quiet            不显示进度\n"
          "  -0, --null             结果记录以 NUL 结尾，供脚本使用（见下）\n"
+         "  -j, --threads N        用 N 个线程检查网页（默认：每个处理器核心一个）；\n"
+         "                         结果的顺序与单线程相同，-j 1 只用一个线程\n"
          "      --all-drives       " +
          AllDrivesHelp() +
          "\n"

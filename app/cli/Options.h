@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,6 +17,7 @@ struct Options {
   bool quiet = false;
   bool nullRecords = false;  // -0: NUL-terminated records, nothing else on stdout
   bool allDrives = false;
+  std::size_t threads = 0;  // -j: threads that test pages; 0: one per core
   std::string code;
   std::vector<std::string> folders;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ struct ScanCounts {
 struct ScanState : ScanCounts {
   std::string CodeToRemove;
   std::string ChosenFolder;
+  // Threads a scan tests pages with; 0: one per core of the machine.
+  std::size_t ScanThreads = 0;
   std::atomic<bool> ScanActive{false};
   std::atomic<bool> ScanDone{false};
   std::atomic<bool> CloseRequested{false};
