@@ -30,6 +30,8 @@ struct ScanContext {
   WalkedFolders* walkedFolders = nullptr;
   // Which occurrences of each code a repair removes.
   Occurrences occurrences = Occurrences::First;
+  // Threads that test pages, the walking one among them; 1: the walk alone does everything.
+  std::size_t threads = 1;
 };
 
 }  // namespace pagescour

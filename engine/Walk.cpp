@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Infection.h"
+#include "engine/OrderedScan.h"
 #include "engine/Repair.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
@@ -77,6 +78,8 @@ class Level {
 
   // Null while parked, or when the folder could not be opened again.
   fs::Folder* Folder() const { return folder_.get(); }
+  // The folder, for entries that are treated after the walk has moved on.
+  const std::shared_ptr<fs::Folder>& SharedFolder() const { return folder_; }
   bool Parked() const { return parked_; }
   void Park() {
     folder_.reset();
@@ -94,7 +97,7 @@ class Level {
   std::uint64_t Device() const { return device_; }
 
  private:
-  std::unique_ptr<fs::Folder> folder_;
+  std::shared_ptr<fs::Folder> folder_;
   bool parked_ = false;
   std::string dir_;  // ends in a separator
   std::string name_;
@@ -119,7 +122,11 @@ class Walker {
     if (!root)
       return Tell(context_.host, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
     if (!Enter(std::move(root), std::string(), 0)) return;
+    if (context_.threads > 1) {
+      ahead_ = std::make_unique<OrderedScan>(context_, scratch_, context_.threads - 1);
+    }
     while (!levels_.empty()) Step();
+    if (ahead_) ahead_->Finish();
   }
 
  private:
@@ -135,6 +142,9 @@ class Walker {
                AttributeWord attributes);
   void PassUnreachable(const DirectoryEntry& entry, const std::string& folderPath);
   void Treat(fs::Folder& folder, const std::string& name, const std::string& path);
+  void AddAhead(fs::Folder* folder, const std::string& name, const std::string& path,
+                AttributeWord attributes);
+  void Notify(ScanEvent event, const std::string& path, fs::ErrorNumber error = 0);
 
   const ScanContext& context_;
   const StayOnFileSystem stay_;
@@ -142,6 +152,8 @@ class Walker {
   Scratch scratch_;
   fs::MountBoundaries mounts_;
   std::vector<Level> levels_;
+  // Pages tested ahead on other threads; null when the walk does everything itself.
+  std::unique_ptr<OrderedScan> ahead_;
 };
 
 // Takes the next entry of the deepest level: a folder is entered at once, a file examined,
@@ -151,7 +163,7 @@ void Walker::Step() {
   DirectoryEntry entry;
   if (!level.Next(entry)) {
     if (const fs::ErrorNumber failure = level.Failure(); failure != 0) {
-      Tell(context_.host, ScanEvent::ListingCut, FolderShown(level.Dir()), failure);
+      Notify(ScanEvent::ListingCut, FolderShown(level.Dir()), failure);
     }
     return EndLevel();
   }
@@ -181,7 +193,7 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
     if (!folder) {
       const fs::ErrorNumber error = fs::LastSystemError();
       if (!IsGone(parent, name, error)) {
-        Tell(context_.host, ScanEvent::SubfolderNotEntered, entryPath, error);
+        Notify(ScanEvent::SubfolderNotEntered, entryPath, error);
       }
       return false;
     }
@@ -204,12 +216,12 @@ bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, Attribu
     std::unique_ptr<fs::DirectoryEnumeration> listing = folder->List();
     if (!listing) {
       const fs::ErrorNumber error = fs::LastSystemError();
-      Tell(context_.host, isRoot ? ScanEvent::FolderNotListed : ScanEvent::SubfolderNotEntered,
-           FolderShown(folder->Path()), error);
+      Notify(isRoot ? ScanEvent::FolderNotListed : ScanEvent::SubfolderNotEntered,
+             FolderShown(folder->Path()), error);
       return false;
     }
     if (!MayEnter(listing->Device())) {
-      if (isRoot) Tell(context_.host, ScanEvent::PseudoFileSystem, FolderShown(folder->Path()));
+      if (isRoot) Notify(ScanEvent::PseudoFileSystem, FolderShown(folder->Path()));
       return false;
     }
     if (identity) context_.walkedFolders->Add(*identity);
@@ -273,8 +285,7 @@ fs::Folder* Walker::CurrentFolder() {
   }
   if (!opened && reachable) {
     // Told once: the level is no longer parked, and its remaining entries go unopened.
-    Tell(context_.host, ScanEvent::SubfolderNotEntered, FolderShown(level.Dir()),
-         fs::LastSystemError());
+    Notify(ScanEvent::SubfolderNotEntered, FolderShown(level.Dir()), fs::LastSystemError());
   }
   level.Unpark(std::move(opened));
   return level.Folder();
@@ -302,7 +313,7 @@ void Walker::PassUnreachable(const DirectoryEntry& entry, const std::string& fol
     return;
   }
   if (isFolder || IsWebPageFile(context_.fileSystem.Rules(), entry.name)) {
-    Tell(context_.host, ScanEvent::NameUnreachable, folderPath + entry.name);
+    Notify(ScanEvent::NameUnreachable, folderPath + entry.name);
   }
 }
 
@@ -310,6 +321,7 @@ void Walker::Examine(fs::Folder* folder, const std::string& name, const std::str
                      AttributeWord attributes) {
   if (attributes & ~EntryAttributeMask) return;
   try {
+    if (ahead_) return AddAhead(folder, name, path, attributes);
     context_.host.ShowScanning(path);
     // A folder is no page, whatever its name says: not opened as one.
     if (folder != nullptr && (attributes & fs::attribute::Directory) == 0) {
@@ -321,24 +333,31 @@ void Walker::Examine(fs::Folder* folder, const std::string& name, const std::str
 }
 
 void Walker::Treat(fs::Folder& folder, const std::string& name, const std::string& path) {
-  const PageTest test = TestPage(context_, scratch_, folder, name);
-  if (test.finding == PageTest::Finding::Unreadable) {
-    return Tell(context_.host, ScanEvent::PageNotRead, path, test.error);
+  ConcludeTest(context_, scratch_, folder, name, path, TestPage(context_, scratch_, folder, name));
+}
+
+// The entry as Examine would treat it, handed over to be tested ahead and reached in its
+// turn. Only an entry examined in the deepest level's own folder is a page to treat.
+void Walker::AddAhead(fs::Folder* folder, const std::string& name, const std::string& path,
+                      AttributeWord attributes) {
+  using Kind = OrderedScan::EntryKind;
+  Kind kind = Kind::File;
+  if (attributes & fs::attribute::Directory) {
+    kind = Kind::Folder;
+  } else if (folder != nullptr && IsWebPageFile(context_.fileSystem.Rules(), name)) {
+    kind = Kind::Page;
   }
-  if (test.finding != PageTest::Finding::Infected) return;
-  ScanCounts& counts = context_.counts;
-  ++counts.InfectedCount;
-  bool cleaned = false;
-  RepairReport report;
-  if (context_.host.RepairWanted()) {
-    cleaned = CleanFile(context_, scratch_, folder, name, report);
-    ++(cleaned ? counts.CleanedCount : counts.FailedCount);
-  } else if (context_.host.FindingsWanted()) {
-    report.findings = DescribeFile(context_, scratch_, folder, name);
+  ahead_->AddEntry(kind == Kind::Page ? levels_.back().SharedFolder() : nullptr, name, path, kind);
+}
+
+// Told in its place among the entries: after those met before it, before those met after.
+void Walker::Notify(ScanEvent event, const std::string& path, fs::ErrorNumber error) {
+  if (!ahead_) return Tell(context_.host, event, path, error);
+  try {
+    ahead_->AddNotice(event, path, error);
+  } catch (...) {
+    // No memory for the notice's path: the scan goes on without it.
   }
-  if (context_.host.FindingsWanted()) context_.host.ReportFindings(report);
-  context_.host.ReportResult(path, cleaned, counts.InfectedCount, counts.CleanedCount,
-                             counts.FailedCount);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "workers/ScanWorkers.h"
 
 #include "engine/CodeMatcher.h"
+#include "engine/OrderedScan.h"
 #include "engine/ScanContext.h"
 #include "engine/Walk.h"
 #include "engine/fs/FileSystem.h"
@@ -34,7 +35,8 @@ class StateScan {
                  host,
                  DefaultReadPieceSize,
                  walkedFolders,
-                 state.EveryOccurrence ? Occurrences::Every : Occurrences::First} {}
+                 state.EveryOccurrence ? Occurrences::Every : Occurrences::First,
+                 state.ScanThreads == 0 ? MachineThreads() : state.ScanThreads} {}
   const ScanContext& Context() const { return context_; }
 
  private:

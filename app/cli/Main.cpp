@@ -60,6 +60,7 @@ int Scan(const Options& options) {
   state.CodeToRemove = options.codes.front();
   state.CodesToRemove = options.codes;
   state.EveryOccurrence = options.every;
+  state.ScanThreads = options.threads;
   state.ResetCounts();
   StopOnInterrupt(state.ScanActive);
   ConsoleDisplay display;

@@ -17,6 +17,7 @@ const option LongOptions[] = {
     {"null", no_argument, nullptr, '0'},
     {"code", required_argument, nullptr, 'c'},
     {"code-file", required_argument, nullptr, 'f'},
+    {"threads", required_argument, nullptr, 'j'},
     {"all-drives", no_argument, nullptr, AllDrives},
     {"every", no_argument, nullptr, Every},
     {"json", no_argument, nullptr, Json},
@@ -42,6 +43,21 @@ const char* EscapeHelp(Backslash backslash) {
   }
   return "路径中的制表符、换行、回车写作 \\t、\\n、\\r，其他小于 0x20 的字节和 0x7F 写作\n"
          "\\xHH（两位小写十六进制）；反斜杠是路径分隔符，和其余字节一样原样输出。\n";
+}
+
+// More would only cost memory: each thread holds a read buffer of its own.
+constexpr std::size_t MaximumThreads = 256;
+
+bool ReadThreadCount(const char* text, std::size_t& threads) {
+  std::size_t count = 0;
+  for (const char* digit = text; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return false;
+    count = count * 10 + static_cast<std::size_t>(*digit - '0');
+    if (count > MaximumThreads) return false;
+  }
+  if (count == 0) return false;
+  threads = count;
+  return true;
 }
 
 // A -c CODE or a -f FILE, as given.
@@ -106,7 +122,8 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
   opterr = 0;  // our own messages, in the program's language
   // 0, not 1: glibc then forgets where it stood in an earlier call's argv, which may be gone.
   optind = 0;
-  for (int option; (option = getopt_long(argc, argv, ":bnq0c:f:h", LongOptions, nullptr)) != -1;) {
+  for (int option;
+       (option = getopt_long(argc, argv, ":bnq0c:f:j:h", LongOptions, nullptr)) != -1;) {
     switch (option) {
       case 'b':
         options.backup = true;
@@ -147,6 +164,12 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
       case 'f':
         codeArguments.push_back({true, optarg});
         break;
+      case 'j':
+        if (!ReadThreadCount(optarg, options.threads)) {
+          return UsageError{std::string("线程数应为 1 到 ") + std::to_string(MaximumThreads) +
+                            " 之间的整数：" + optarg};
+        }
+        break;
       case ':':
         return UsageError{"选项缺少参数：" + OptionName(optopt, argv[optind - 1])};
       default:
@@ -160,7 +183,8 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
 std::string UsageText() {
   return std::string(
              "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null|--json]\n"
-             "                    [--every] (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
+             "                    [--every] [-j N] (-c CODE | -f FILE)... (--all-drives | "
+             "FOLDER...)\n"
              "       pagescour-cli --restore [-n] [-q] [--force] [-0|--json] [--every]\n"
              "                    (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
              "从网页文件中清除注入的代码：每个感染文件中每个代码的第一处被删除。\n"
@@ -182,6 +206,8 @@ std::string UsageText() {
          "      --restore          把用 -b 做的备份放回文件夹下的网页（--all-drives：所有备份），\n"
          "                         撤销同样的 -c/-f/--every 所做的清除\n"
          "      --force            和 --restore 一起：清除后又被改动过的网页也放回备份\n"
+         "  -j, --threads N        用 N 个线程检查网页（默认：每个处理器核心一个）；\n"
+         "                         结果的顺序与单线程相同，-j 1 只用一个线程\n"
          "      --all-drives       " +
          AllDrivesHelp() +
          "\n"

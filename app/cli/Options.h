@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -22,6 +23,7 @@ struct Options {
   bool force = false;    // --force: restore pages changed since their repair too
   // Every -c and -f, in command-line order; code N of the records is codes[N - 1].
   std::vector<std::string> codes;
+  std::size_t threads = 0;  // -j: threads that test pages; 0: one per core
   std::vector<std::string> folders;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct ScanState : ScanCounts {
   // The command-line scanner's --every: every occurrence of each code is removed.
   bool EveryOccurrence = false;
   std::string ChosenFolder;
+  // Threads a scan tests pages with; 0: one per core of the machine.
+  std::size_t ScanThreads = 0;
   std::atomic<bool> ScanActive{false};
   std::atomic<bool> ScanDone{false};
   std::atomic<bool> CloseRequested{false};

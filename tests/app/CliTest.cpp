@@ -191,13 +191,16 @@ TEST_F(Cli, CleansEveryInfectedPageAndReportsThemInWalkOrder) {
   EXPECT_EQ(ReadFile(site + "/b.txt"), Infected);
   EXPECT_FALSE(std::filesystem::exists(home / "!pagescour"));
 
-  // Several folders are scanned in the order given, with one count.
-  WriteFile(site + "/sub/c.php", Infected);
-  WriteFile(site + "/深层/页面.shtml", Infected);
-  const Outcome two = Run({"-q", "-c", Code, site + "/深层", site + "/sub/"});
-  EXPECT_EQ(two.status, 0);
-  EXPECT_EQ(two.OutLines(), (Lines{site + "/深层/页面.shtml\t清除成功",
-                                   site + "/sub/c.php\t清除成功", "感染：2 清除：2 失败：0"}));
+  // Several folders are scanned in the order given, with one count, on any number of threads.
+  for (const char* threads : {"1", "3"}) {
+    WriteFile(site + "/sub/c.php", Infected);
+    WriteFile(site + "/深层/页面.shtml", Infected);
+    const Outcome two = Run({"-j", threads, "-q", "-c", Code, site + "/深层", site + "/sub/"});
+    EXPECT_EQ(two.status, 0) << threads;
+    EXPECT_EQ(two.OutLines(), (Lines{site + "/深层/页面.shtml\t清除成功",
+                                     site + "/sub/c.php\t清除成功", "感染：2 清除：2 失败：0"}))
+        << threads;
+  }
 }
 
 TEST_F(Cli, ADryRunTestsEveryFileAndChangesNothing) {
@@ -548,6 +551,11 @@ TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
       {"-f", site, site},
       {"-c", Code, site, fixture / "missing"},
       {"-c", Code, site + "/a.htm"},
+      {"-j", "0", "-c", Code, site},
+      {"-j", "two", "-c", Code, site},
+      {"--threads=-1", "-c", Code, site},
+      {"-j", "257", "-c", Code, site},
+      {"-c", Code, site, "-j"},
   };
   const auto before = Snapshot(fixture.Path());
   for (const auto& arguments : cases) {

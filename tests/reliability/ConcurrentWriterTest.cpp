@@ -191,7 +191,10 @@ TEST_F(ConcurrentWriter, AWriterThatHasThePageOpenIsNeverOverwritten) {
   ::_exit(::write(channel, &round, sizeof round) == sizeof round ? 0 : 1);
 }
 
-TEST(ConcurrentWriterProcess, EveryAppendAndRewriteDuringAScanIsKept) {
+// The program's options for its threads: as many as the machine has cores, or one.
+class ConcurrentWriterProcess : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ConcurrentWriterProcess, EveryAppendAndRewriteDuringAScanIsKept) {
   constexpr int Folders = 10, PagesPerFolder = 30, Appended = 20, Rewritten = 20;
   TempFolder site, home, scratch;
   std::vector<std::string> pages, appended, rewritten;
@@ -212,8 +215,9 @@ TEST(ConcurrentWriterProcess, EveryAppendAndRewriteDuringAScanIsKept) {
   if (writer == 0) WriteUntilStopped(appended, rewritten, stop, channel[1]);
   ::close(channel[1]);
 
-  const testing::CliResult scan =
-      testing::RunCli({"-q", "-c", Code, site.Path()}, home.Path(), scratch.Path());
+  std::vector<std::string> arguments = GetParam();
+  arguments.insert(arguments.end(), {"-q", "-c", Code, site.Path()});
+  const testing::CliResult scan = testing::RunCli(arguments, home.Path(), scratch.Path());
   WriteFile(stop, "");
   int rounds = 0, status = -1;
   ASSERT_EQ(::read(channel[0], &rounds, sizeof rounds), ssize_t(sizeof rounds));
@@ -242,6 +246,13 @@ TEST(ConcurrentWriterProcess, EveryAppendAndRewriteDuringAScanIsKept) {
   std::printf("writer: %d rounds, %d edits kept; %d repairs stepped back\n", rounds, edits, failed);
   ::testing::Test::RecordProperty("writer_edits_kept", edits);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, ConcurrentWriterProcess,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"-j", "1"}),
+                         [](const auto& info) {
+                           return info.param.empty() ? "MachineThreads" : "OneThread";
+                         });
 
 }  // namespace
 }  // namespace pagescour

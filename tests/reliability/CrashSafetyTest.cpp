@@ -56,7 +56,8 @@ bool MakesUnnamedFiles(const std::string& folder) {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-class CrashSafety : public ::testing::Test {
+// The program's options for its threads: as many as the machine has cores, or one.
+class CrashSafety : public ::testing::TestWithParam<std::vector<std::string>> {
  protected:
   // Pages of many sizes, four of them larger than a read piece, in every mode a page may
   // have; one folder belongs to someone else. Beside them a text file with the code and a
@@ -161,7 +162,8 @@ class CrashSafety : public ::testing::Test {
   }
 
   std::vector<std::string> Arguments(bool backups) const {
-    std::vector<std::string> arguments{"-q", "-c", Code, site.Path()};
+    std::vector<std::string> arguments = GetParam();
+    arguments.insert(arguments.end(), {"-q", "-c", Code, site.Path()});
     if (backups) arguments.insert(arguments.begin(), "-b");
     return arguments;
   }
@@ -241,12 +243,19 @@ void CrashSafety::KillManyTimes(bool backups) {
                                   temporaryFiles);
 }
 
-TEST_F(CrashSafety, KilledAtRandomMomentsWithoutBackupsLosesNothing) { KillManyTimes(false); }
+TEST_P(CrashSafety, KilledAtRandomMomentsWithoutBackupsLosesNothing) { KillManyTimes(false); }
 
-TEST_F(CrashSafety, KilledAtRandomMomentsWithBackupsLosesNothingAndBackupsAreWhole) {
+TEST_P(CrashSafety, KilledAtRandomMomentsWithBackupsLosesNothingAndBackupsAreWhole) {
   KillManyTimes(true);
   EXPECT_GT(backupsSeen, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, CrashSafety,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"-j", "1"}),
+                         [](const auto& info) {
+                           return info.param.empty() ? "MachineThreads" : "OneThread";
+                         });
 
 }  // namespace
 }  // namespace pagescour

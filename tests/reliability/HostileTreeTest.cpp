@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <utility>
@@ -41,9 +42,11 @@ const std::string Code = "<script src=http://bad.example/x.js></script>";
 const std::string Infected = "<html>" + Code + "<body></body></html>";
 const std::string Cleaned = "<html><body></body></html>";
 
-class HostileTree : public ::testing::Test {
+// Each case on one thread and on as many as the machine has cores (0).
+class HostileTree : public ::testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
+    TheScanState().ScanThreads = GetParam();
     TheScanState().CodeToRemove = Code;
     TheScanState().ResetCounts();
     TheScanState().ScanActive = true;
@@ -54,6 +57,7 @@ class HostileTree : public ::testing::Test {
     EXPECT_EQ(ReadFile(outside / "x.htm"), Infected);
     TheScanState().CodeToRemove.clear();
     TheScanState().ScanActive = false;
+    TheScanState().ScanThreads = 0;
   }
   std::string Path(const std::string& relative) const { return root / relative; }
 
@@ -62,7 +66,7 @@ class HostileTree : public ::testing::Test {
   WalkRecorder host{root.Path()};
 };
 
-TEST_F(HostileTree, BinaryPagesAndNulBytesAreSearchedByteForByte) {
+TEST_P(HostileTree, BinaryPagesAndNulBytesAreSearchedByteForByte) {
   std::mt19937 random(7);
   std::string noise(64 << 10, '\0');
   for (char& byte : noise) byte = static_cast<char>(random());
@@ -93,7 +97,7 @@ TEST_F(HostileTree, BinaryPagesAndNulBytesAreSearchedByteForByte) {
   EXPECT_EQ(TheScanState().InfectedCount, 2);
 }
 
-TEST_F(HostileTree, NamesOfAnyBytesAndOfTheLongestLengthAreTreated) {
+TEST_P(HostileTree, NamesOfAnyBytesAndOfTheLongestLengthAreTreated) {
   const std::string longest = std::string(NAME_MAX - 4, 'n') + ".htm";
   const std::vector<std::string> names = {"\xff\xfe.htm",
                                           "new\nline.htm",
@@ -157,7 +161,7 @@ std::vector<std::string> DeepNames(int levels, std::size_t nameLength) {
   return names;
 }
 
-TEST_F(HostileTree, PagesDeeperThanThePathLimitAreTreated) {
+TEST_P(HostileTree, PagesDeeperThanThePathLimitAreTreated) {
   // Each level is reached from the one above it, so no path below the chosen folder is ever
   // resolved whole. A page in every level of a tree of few long names, and one at the bottom
   // of a tree of many short ones.
@@ -211,7 +215,7 @@ TEST_F(HostileTree, PagesDeeperThanThePathLimitAreTreated) {
   }
 }
 
-TEST_F(HostileTree, FoldersTheScannerMayNotReadOrEnterAreLeftAlone) {
+TEST_P(HostileTree, FoldersTheScannerMayNotReadOrEnterAreLeftAlone) {
   constexpr uid_t Nobody = 65534;
   WriteFile(Path("ok/a.htm"), Infected);
   WriteFile(Path("noread/b.htm"), Infected);
@@ -260,11 +264,20 @@ TEST_F(HostileTree, FoldersTheScannerMayNotReadOrEnterAreLeftAlone) {
   EXPECT_EQ(ReadFile(Path("noexec/c.htm")), Infected);
 }
 
-TEST_F(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
-  testing::FaultyFileSystem fileSystem;
+TEST_P(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
+  // Acts just before the infection test's open of a page (the first) or the repair's (the
+  // second), which may come on different threads.
+  struct Acting : testing::FaultyFileSystem {
+    std::function<void(const std::string&)> beforeOpen;
+    std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                       const std::string& name) override {
+      beforeOpen(folder.Path() + name);
+      return FaultyFileSystem::OpenForReadingIn(folder, name);
+    }
+  } fileSystem;
   fs::ScopedFileSystem scope(fileSystem);
-  std::map<std::string, int> reads;
-  // Acts just before the infection test's read (the first) or the repair's (the second).
+  std::mutex mutex;
+  std::map<std::string, int> opens;
   const std::map<std::pair<std::string, int>, std::function<void(const std::string&)>> acts = {
       {{"gone.htm", 1}, [](const std::string& path) { std::filesystem::remove(path); }},
       {{"late.htm", 2}, [](const std::string& path) { std::filesystem::remove(path); }},
@@ -277,26 +290,16 @@ TEST_F(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
   for (const char* name : {"gone.htm", "late.htm", "swapped.htm", "kept.htm"}) {
     WriteFile(Path(name), Infected);
   }
-  std::string opening;
-  fileSystem.Before(testing::Operation::OpenForReading, [&] {
+  fileSystem.beforeOpen = [&](const std::string& path) {
+    std::lock_guard lock(mutex);
     for (const auto& [key, act] : acts) {
-      if (opening == Path(key.first) && ++reads[key.first] == key.second) act(opening);
+      if (path == Path(key.first) && ++opens[key.first] == key.second) act(path);
     }
-  });
-  // The hook learns the path from the host, which is shown each entry before it is read.
-  struct Host : WalkRecorder {
-    using WalkRecorder::WalkRecorder;
-    std::string* opening;
-    void ShowScanning(const std::string& path) override {
-      *opening = path;
-      WalkRecorder::ShowScanning(path);
-    }
-  } tracking(root.Path());
-  tracking.opening = &opening;
-  ScanFolder(tracking, root.Path());
+  };
+  ScanFolder(host, root.Path());
 
   std::vector<std::string> results;
-  for (const std::string& event : tracking.events) {
+  for (const std::string& event : host.events) {
     if (event.starts_with("result"))
       results.push_back(event.substr(7, event.find(' ', 7) - 7) +
                         event.substr(event.find(' ', 7), 8));
@@ -311,7 +314,7 @@ TEST_F(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
 // a look-alike folder elsewhere in its place, just before a page in it is read or repaired.
 // The walk goes on in the folder it holds open, wherever that went, and nothing is reached
 // through the link.
-TEST_F(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
+TEST_P(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
   enum class Moment { BeforeTheRead, BeforeTheRepair };
   const std::vector<std::string> pages = {"b/x.htm", "b/c/y.htm", "z.htm"};
   for (const Moment moment : {Moment::BeforeTheRead, Moment::BeforeTheRepair}) {
@@ -362,6 +365,12 @@ TEST_F(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, HostileTree, ::testing::Values(std::size_t{1}, std::size_t{0}),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return info.param == 1 ? std::string("OneThread")
+                                                  : std::string("MachineThreads");
+                         });
 
 }  // namespace
 }  // namespace pagescour

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,12 +94,18 @@ class FaultyFileSystem : public ForwardingFileSystem {
     beforeCall_ = std::move(action);
   }
   int Calls(Operation operation) const {
+    std::lock_guard lock(mutex_);
     auto it = calls_.find(operation);
     return it == calls_.end() ? 0 : it->second;
   }
-  int AllCalls() const { return allCalls_; }
+  int AllCalls() const {
+    std::lock_guard lock(mutex_);
+    return allCalls_;
+  }
   // Counts the call; true when it is the one to fail.
   bool Fails(Operation operation) {
+    // Pages are tested on several threads at once; a hook may call in again.
+    std::lock_guard lock(mutex_);
     if (++allCalls_ == beforeCallCount_ && beforeCall_) std::exchange(beforeCall_, nullptr)();
     if (auto hook = hooks_.find(operation); hook != hooks_.end()) hook->second();
     const int count = ++calls_[operation];
@@ -109,6 +116,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
 
   // Forgets the calls so far: the next call of each operation is its first.
   void ResetCounts() {
+    std::lock_guard lock(mutex_);
     calls_.clear();
     allCalls_ = 0;
   }
@@ -163,6 +171,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   }
 
  private:
+  mutable std::recursive_mutex mutex_;
   std::map<Operation, int> calls_;
   std::map<Operation, std::function<void()>> hooks_;
   std::optional<Operation> failing_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,10 +49,16 @@ class ListingFileSystem : public FaultyFileSystem {
   std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override;
   std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
                                                      const std::string& name) override {
-    openedForReading.push_back(folder.Path() + name);
+    {
+      std::lock_guard lock(openedMutex_);
+      openedForReading.push_back(folder.Path() + name);
+    }
     return FaultyFileSystem::OpenForReadingIn(folder, name);
   }
   std::vector<fs::Drive> Drives() override { return drives ? *drives : FaultyFileSystem::Drives(); }
+
+ private:
+  std::mutex openedMutex_;  // pages are opened on several threads at once
 };
 
 // The whole listing is read when it is opened, then handed out as the test shaped it.

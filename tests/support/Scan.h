@@ -12,12 +12,18 @@
 
 #include "engine/CodeMatcher.h"
 #include "engine/Infection.h"
+#include "engine/OrderedScan.h"
 #include "engine/Repair.h"
 #include "engine/ScanContext.h"
 #include "engine/Walk.h"
 #include "engine/state/ScanState.h"
 
 namespace pagescour::testing {
+
+// The threads a scan of the state uses, as the workers count them.
+inline std::size_t ThreadsOf(const ScanState& state) {
+  return state.ScanThreads == 0 ? MachineThreads() : state.ScanThreads;
+}
 
 class PathScan {
  public:
@@ -35,7 +41,8 @@ class PathScan {
                  host,
                  pieceSize,
                  walkedFolders,
-                 occurrences} {}
+                 occurrences,
+                 ThreadsOf(TheScanState())} {}
   const ScanContext& Context() const { return context_; }
   Scratch& ThreadScratch() { return scratch_; }
 

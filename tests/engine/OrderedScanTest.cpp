@@ -1,0 +1,169 @@
+// The walk with pages tested ahead on several threads: whatever the number of threads, the
+// host sees the same shows, results, counts and notices in the same order, and a stop leaves
+// no page repaired that was not reported. Built for every system.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/WalkFixture.h"
+
+namespace pagescour {
+namespace {
+
+// More entries than the walk may hold ahead, in more folders than it keeps open for them.
+constexpr int Folders = 300;
+constexpr int FilesPerFolder = 14;
+
+std::string Folder(int folder) { return "d" + std::to_string(folder); }
+
+// Pages whose name says "bad" cannot be opened, with a reason, on whatever thread.
+class UnreadablePages : public ListingFileSystem {
+ public:
+  static constexpr fs::ErrorNumber Reason = 5;
+  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                     const std::string& name) override {
+    if (name.find("bad") == std::string::npos) {
+      return ListingFileSystem::OpenForReadingIn(folder, name);
+    }
+    fs::SetSystemError(Reason);
+    return nullptr;
+  }
+};
+
+class ThreadedWalk : public Walk {
+ protected:
+  void SetUp() override {
+    Walk::SetUp();
+    fileSystem.backupRoot = home / "!pagescour/";
+    fileSystem.order = std::less<std::string>();
+  }
+  void TearDown() override {
+    TheScanState().ScanThreads = 0;
+    Walk::TearDown();
+  }
+
+  // Folders of pages, some infected, some unreadable, among other files and a subfolder; a
+  // folder that cannot be listed and one whose listing fails part way.
+  void MakeTree() {
+    for (int folder = 0; folder < Folders; ++folder) {
+      for (int file = 0; file < FilesPerFolder; ++file) {
+        const std::string name = Folder(folder) + "/" + (file == 3 ? "sub/" : "") + "p" +
+                                 std::to_string(file) + (file % 5 == 4 ? ".txt" : ".htm");
+        const bool infected = (folder + file) % 3 == 0;
+        Write(name, infected ? Infected : "<html>clean</html>");
+        if (infected && name.ends_with(".htm")) infectedPages.push_back(name);
+      }
+      if (folder % 50 == 7) Write(Folder(folder) + "/bad.php", Infected);
+    }
+    fileSystem.unreadable.insert(Path(Folder(11)));
+    fileSystem.failAfter[Path(Folder(12))] = 4;
+    fileSystem.failAfterError = UnreadablePages::Reason;
+  }
+  void Reinfect() {
+    for (const std::string& page : infectedPages) Write(page, Infected);
+  }
+
+  // A whole scan of the tree on this many threads: what the host saw.
+  Events ScanOn(std::size_t threads) {
+    Reinfect();
+    TheScanState().ResetCounts();
+    TheScanState().ScanActive = true;
+    TheScanState().ScanThreads = threads;
+    host.events.clear();
+    host.notices.clear();
+    Events seen = WalkRoot();
+    for (const std::string& notice : host.notices) seen.push_back("notice " + notice);
+    return seen;
+  }
+
+  std::vector<std::string> infectedPages;
+  UnreadablePages fileSystem;
+  fs::ScopedFileSystem scopedFileSystem{fileSystem};
+};
+
+TEST_F(ThreadedWalk, AnyNumberOfThreadsShowsReportsAndTellsInTheOrderOfOne) {
+  MakeTree();
+  const Events one = ScanOn(1);
+  std::size_t results = 0;
+  for (const std::string& event : one) results += event.starts_with("result");
+  // Folder 11 is never listed; folder 12 only in part.
+  ASSERT_GT(results, infectedPages.size() * 9 / 10);
+  ASSERT_EQ(std::count(one.begin(), one.end(), "notice PageNotRead d7/bad.php 5"), 1);
+  ASSERT_EQ(std::count(one.begin(), one.end(), "notice ListingCut d12 5"), 1);
+
+  for (const std::size_t threads : {std::size_t{2}, std::size_t{4}, MachineThreads()}) {
+    const Events many = ScanOn(threads);
+    ASSERT_EQ(many.size(), one.size()) << threads << " threads";
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      ASSERT_EQ(many[i], one[i]) << threads << " threads, event " << i;
+    }
+    EXPECT_EQ(ReadFile(Path(infectedPages.back())), "<html></html>") << threads;
+  }
+}
+
+// Stopped at a show, or by another thread at any moment: each page is repaired exactly when
+// a result says so, and the results are the first ones of a whole scan, in its order.
+TEST_F(ThreadedWalk, AStopRepairsNothingThatIsNotReported) {
+  MakeTree();
+  Events whole;
+  for (const std::string& event : ScanOn(1)) {
+    if (event.starts_with("result")) whole.push_back(event);
+  }
+  const struct {
+    const char* when;
+    std::string stopAt;
+    std::chrono::microseconds stopAfter;
+  } cases[] = {
+      {"at the first page", "d0/p0.htm", {}},
+      {"past the steps held ahead", Folder(280) + "/p1.htm", {}},
+      {"by another thread, early", "", std::chrono::microseconds(2000)},
+      {"by another thread, later", "", std::chrono::microseconds(40000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    host.stopAt = c.stopAt;
+    std::thread stopper;
+    if (c.stopAfter.count() > 0) {
+      stopper = std::thread([&c] {
+        std::this_thread::sleep_for(c.stopAfter);
+        TheScanState().ScanActive = false;
+      });
+    }
+    ScanOn(std::max<std::size_t>(2, MachineThreads()));
+    if (stopper.joinable()) stopper.join();
+    host.stopAt.clear();
+
+    Events reported;
+    std::set<std::string> reportedPages;
+    for (const std::string& event : host.events) {
+      if (!event.starts_with("result")) continue;
+      reported.push_back(event);
+      reportedPages.insert(event.substr(7, event.find(' ', 7) - 7));
+    }
+    ASSERT_LE(reported.size(), whole.size());
+    EXPECT_TRUE(std::equal(reported.begin(), reported.end(), whole.begin()));
+    for (const std::string& page : infectedPages) {
+      const bool cleaned = ReadFile(Path(page)) == "<html></html>";
+      EXPECT_EQ(cleaned, reportedPages.contains(page)) << page;
+    }
+    // After the page the stop came at, only folders are shown, as the walk leaves them.
+    const Events shown = host.Shown();
+    const auto stop = std::find(shown.begin(), shown.end(), c.stopAt);
+    if (!c.stopAt.empty()) {
+      ASSERT_NE(stop, shown.end());
+      for (auto later = stop + 1; later != shown.end(); ++later) {
+        EXPECT_EQ(later->find('.'), std::string::npos) << *later;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagescour
