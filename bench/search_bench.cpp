@@ -15,8 +15,11 @@
 #include "engine/CodeSearcher.h"
 #include "engine/Infection.h"
 #include "engine/fs/FileSystem.h"
+#include "tests/support/MemoryFile.h"
 
 namespace {
+
+using pagescour::testing::MemoryFile;
 
 constexpr std::size_t kBufferSize = 256u << 20;
 
@@ -50,35 +53,6 @@ const std::string& Haystack(std::size_t codeIndex) {
   if (cache[codeIndex].empty()) cache[codeIndex] = MakeHaystack(kCodes[codeIndex]);
   return cache[codeIndex];
 }
-
-// A file whose bytes are already in memory, so only the search and its piece copies count.
-class MemoryFile final : public pagescour::fs::ReadableFile {
- public:
-  explicit MemoryFile(std::string_view data) : data_(data) { info_.identity.size = data.size(); }
-  const pagescour::fs::FileInfo& Info() const override { return info_; }
-  std::int64_t Read(char* buffer, std::size_t size) override {
-    if (closed_) return -1;
-    std::size_t count = std::min(size, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, count);
-    position_ += count;
-    return static_cast<std::int64_t>(count);
-  }
-  bool Rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void Close() override { closed_ = true; }
-  // Nobody else writes a buffer in memory.
-  bool WatchForWriters() override { return true; }
-  bool WriterCameIn() const override { return false; }
-  bool ReadExtendedAttributes(pagescour::fs::ExtendedAttributes&) override { return true; }
-
- private:
-  std::string_view data_;
-  std::size_t position_ = 0;
-  bool closed_ = false;
-  pagescour::fs::FileInfo info_;
-};
 
 std::int64_t Quadratic(std::string_view data, std::string_view code) {
   const std::size_t length = code.size();

@@ -8,43 +8,13 @@
 #include "engine/CodeSearcher.h"
 #include "engine/Infection.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/MemoryFile.h"
 
 namespace {
 
+using pagescour::testing::MemoryFile;
+
 using pagescour::fuzz::InputReader;
-
-// A file in memory whose reads return at most a few bytes each, as a pipe or a slow disk may.
-class MemoryFile final : public pagescour::fs::ReadableFile {
- public:
-  MemoryFile(std::string content, std::size_t mostPerRead)
-      : content_(std::move(content)), mostPerRead_(mostPerRead) {
-    info_.identity.size = content_.size();
-  }
-  const pagescour::fs::FileInfo& Info() const override { return info_; }
-  std::int64_t Read(char* buffer, std::size_t size) override {
-    if (closed_) return -1;
-    const std::size_t count = std::min({size, mostPerRead_, content_.size() - position_});
-    std::memcpy(buffer, content_.data() + position_, count);
-    position_ += count;
-    return static_cast<std::int64_t>(count);
-  }
-  bool Rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void Close() override { closed_ = true; }
-  // Nobody else writes a buffer in memory.
-  bool WatchForWriters() override { return true; }
-  bool WriterCameIn() const override { return false; }
-  bool ReadExtendedAttributes(pagescour::fs::ExtendedAttributes&) override { return true; }
-
- private:
-  std::string content_;
-  std::size_t mostPerRead_;
-  std::size_t position_ = 0;
-  bool closed_ = false;
-  pagescour::fs::FileInfo info_;
-};
 
 // The search as first written: every start, byte by byte, first mismatch ends the compare.
 std::int64_t PlainSearch(const std::string& code, const std::string& content) {

@@ -12,43 +12,16 @@
 #include "engine/match/AhoCorasick.h"
 #include "engine/match/GramFilter.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/MemoryFile.h"
 
 namespace {
+
+using pagescour::testing::MemoryFile;
 
 using pagescour::ByteRange;
 using pagescour::Findings;
 using pagescour::Occurrences;
 using pagescour::fuzz::InputReader;
-
-// A file in memory whose reads return at most a few bytes each.
-class MemoryFile final : public pagescour::fs::ReadableFile {
- public:
-  MemoryFile(const std::string& content, std::size_t mostPerRead)
-      : content_(content), mostPerRead_(mostPerRead) {
-    info_.identity.size = content_.size();
-  }
-  const pagescour::fs::FileInfo& Info() const override { return info_; }
-  std::int64_t Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min({size, mostPerRead_, content_.size() - position_});
-    std::memcpy(buffer, content_.data() + position_, count);
-    position_ += count;
-    return static_cast<std::int64_t>(count);
-  }
-  bool Rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void Close() override {}
-  bool WatchForWriters() override { return true; }
-  bool WriterCameIn() const override { return false; }
-  bool ReadExtendedAttributes(pagescour::fs::ExtendedAttributes&) override { return true; }
-
- private:
-  const std::string& content_;
-  std::size_t mostPerRead_;
-  std::size_t position_ = 0;
-  pagescour::fs::FileInfo info_;
-};
 
 // Per code its first occurrence, or every one that starts where the last one taken ended or
 // later; then the union, touching ranges apart.

@@ -20,9 +20,12 @@
 #include "engine/match/AhoCorasick.h"
 #include "engine/match/GramFilter.h"
 #include "engine/match/MultiLiteral.h"
+#include "tests/support/MemoryFile.h"
 
 namespace pagescour {
 namespace {
+
+using pagescour::testing::MemoryFile;
 
 using Occurrence = std::pair<std::size_t, std::size_t>;  // code, start
 using Codes = std::vector<std::string>;
@@ -198,36 +201,6 @@ TEST(Matchers, TheOneCodeSearchIsTheMatcherOfOneCode) {
   EXPECT_EQ(matcher->FindAny("ab<iframe><iframe>", 18, scratch), 2);
   EXPECT_EQ(MakeMatcher({""})->FindAny("abc", 3, scratch), -1);
 }
-
-// A file in memory whose reads return at most a few bytes each.
-class MemoryFile final : public fs::ReadableFile {
- public:
-  explicit MemoryFile(std::string content, std::size_t mostPerRead = 1 << 20)
-      : content_(std::move(content)), mostPerRead_(mostPerRead) {
-    info_.identity.size = content_.size();
-  }
-  const fs::FileInfo& Info() const override { return info_; }
-  std::int64_t Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min({size, mostPerRead_, content_.size() - position_});
-    std::memcpy(buffer, content_.data() + position_, count);
-    position_ += count;
-    return static_cast<std::int64_t>(count);
-  }
-  bool Rewind() override {
-    position_ = 0;
-    return true;
-  }
-  void Close() override {}
-  bool WatchForWriters() override { return true; }
-  bool WriterCameIn() const override { return false; }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes&) override { return true; }
-
- private:
-  std::string content_;
-  std::size_t mostPerRead_;
-  std::size_t position_ = 0;
-  fs::FileInfo info_;
-};
 
 // What a repair removes, computed the plain way: per code its first occurrence, or every one
 // that starts at or after the end of the one taken before; then the union.
