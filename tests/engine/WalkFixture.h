@@ -40,11 +40,15 @@ class Walk : public ::testing::Test {
     TheScanState().CodeToRemove = Code;
     TheScanState().ResetCounts();
     TheScanState().ScanActive = true;
+    // These tests fail the n-th call of an operation, which names one entry only when a single
+    // thread makes the calls; the order the threads keep is OrderedScanTest's to check.
+    TheScanState().ScanThreads = 1;
     fileSystem.backupRoot = home / "!pagescour/";
   }
   void TearDown() override {
     TheScanState().CodeToRemove.clear();
     TheScanState().ScanActive = false;
+    TheScanState().ScanThreads = 0;
   }
 
   std::string Path(const std::string& relative) const { return root / relative; }
