@@ -32,7 +32,8 @@ constexpr std::uint64_t RoomWhenFull = 256;
 std::size_t MachineThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void ConcludeTest(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                  const std::string& name, const std::string& path, const PageTest& test) {
+                  const std::string& name, const std::string& path, const PageTest& test,
+                  PendingRepair* repaired) {
   if (test.finding == PageTest::Finding::Unreadable) {
     return Tell(context.host, ScanEvent::PageNotRead, path, test.error);
   }
@@ -40,8 +41,13 @@ void ConcludeTest(const ScanContext& context, Scratch& scratch, fs::Folder& fold
   ScanCounts& counts = context.counts;
   ++counts.InfectedCount;
   bool cleaned = false;
-  RepairReport report;
-  if (context.host.RepairWanted()) {
+  RepairReport own;
+  RepairReport& report = repaired != nullptr ? repaired->Report() : own;
+  if (repaired != nullptr) {
+    repaired->TellHeldEvents(context.host);
+    cleaned = repaired->Cleaned();
+    ++(cleaned ? counts.CleanedCount : counts.FailedCount);
+  } else if (context.host.RepairWanted()) {
     cleaned = CleanFile(context, scratch, folder, name, report);
     ++(cleaned ? counts.CleanedCount : counts.FailedCount);
   } else if (context.host.FindingsWanted()) {
@@ -53,7 +59,7 @@ void ConcludeTest(const ScanContext& context, Scratch& scratch, fs::Folder& fold
 }
 
 OrderedScan::OrderedScan(const ScanContext& context, Scratch& scratch, std::size_t helpers)
-    : context_(context), scratch_(scratch), steps_(StepCapacity) {
+    : context_(context), scratch_(scratch), steps_(StepCapacity), repairs_(context, RepairThreads) {
   for (std::size_t i = 0; i < helpers; ++i) {
     try {
       helpers_.emplace_back(&OrderedScan::HelperBody, this);
@@ -64,7 +70,17 @@ OrderedScan::OrderedScan(const ScanContext& context, Scratch& scratch, std::size
   }
 }
 
-OrderedScan::~OrderedScan() { Abandon(); }
+// Repairs under way are finished and reported, so that none is made that is not told; the
+// entries not yet started are dropped.
+OrderedScan::~OrderedScan() {
+  try {
+    Reach(true, started_);
+  } catch (...) {
+    // Reaching catches what befalls each entry; only waiting could throw, the repairs finish
+    // as the pool closes.
+  }
+  Abandon();
+}
 
 void OrderedScan::AddEntry(const std::shared_ptr<fs::Folder>& folder, const std::string& name,
                            std::string path, EntryKind kind) {
@@ -182,23 +198,61 @@ bool OrderedScan::WaitForWork() {
   return !walkOver_ || claimed_.load() < published_.load();
 }
 
-// Reaches the steps in order up to until (or the last one published). mayWait: a step not yet
-// tested is tested here or waited for; otherwise reaching ends there.
+// Reaches the steps in order up to until (or the last one published), starting the repairs of
+// those tested as it goes. mayWait: a step not yet tested is tested here or waited for, and a
+// repair not yet done is waited for; otherwise reaching ends there.
 void OrderedScan::Reach(bool mayWait, std::uint64_t until) {
   until = std::min(until, published_.load(std::memory_order_relaxed));
   while (reached_ < until) {
+    StartTested(until);
     Step& step = At(reached_);
-    if (!step.tested.load()) {
+    if (reached_ == started_) {
       if (!mayWait) return;
       if (const Claim claim = ClaimBatch(); !claim.Empty()) {
         TestClaimed(claim, scratch_);
-        continue;
+      } else {
+        WaitUntilTested(step);
       }
-      WaitUntilTested(step);
+      continue;
+    }
+    if (step.repair && !step.repair->Done()) {
+      if (!mayWait) return;
+      repairs_.WaitFor(*step.repair);
     }
     Conclude(step);
     ++reached_;
   }
+}
+
+// Starts the steps that are tested, in order, while few enough repairs are under way that
+// their descriptors and the waiting entries stay within bounds.
+void OrderedScan::StartTested(std::uint64_t until) {
+  while (started_ < until && repairsAhead_ < 4 * RepairThreads) {
+    Step& step = At(started_);
+    if (!step.tested.load()) return;
+    Start(step);
+    ++started_;
+  }
+}
+
+// The moment the walk on one thread would treat the entry: a stop asked for before it drops
+// it; an infected page has its repair handed over.
+void OrderedScan::Start(Step& step) {
+  if (step.kind != EntryKind::File && step.kind != EntryKind::Page) return;
+  if (!context_.active) stopped_ = true;
+  step.dropped = stopped_;
+  if (step.dropped || step.kind != EntryKind::Page) return;
+  if (step.test.finding != PageTest::Finding::Infected) return;
+  try {
+    if (!context_.host.RepairWanted()) return;
+    step.repair =
+        std::make_unique<PendingRepair>(step.folder, step.name, context_.host.BackupWanted());
+  } catch (...) {
+    // No memory for the hand-over: the page is repaired here when it is reached.
+    return;
+  }
+  ++repairsAhead_;
+  repairs_.Submit(*step.repair);
 }
 
 void OrderedScan::WaitUntilTested(Step& step) {
@@ -209,7 +263,8 @@ void OrderedScan::WaitUntilTested(Step& step) {
 }
 
 // The step as the walk on one thread treats its entry, or dropped after a stop: no page is
-// shown, repaired or reported once a stop was asked for, folders and notices still are.
+// shown, repaired or reported once a stop was asked for, but for those whose repair had
+// started; folders and notices still are.
 void OrderedScan::Conclude(Step& step) {
   if (step.newFolder) --foldersAhead_;
   try {
@@ -222,17 +277,21 @@ void OrderedScan::Conclude(Step& step) {
         break;
       case EntryKind::File:
       case EntryKind::Page:
+        // A repair under way when the stop came is finished and told; nothing else is.
         if (!context_.active) stopped_ = true;
-        if (stopped_) break;
+        if (step.dropped || (stopped_ && !step.repair)) break;
         context_.host.ShowScanning(step.path);
         if (step.kind == EntryKind::Page) {
-          ConcludeTest(context_, scratch_, *step.folder, step.name, step.path, step.test);
+          ConcludeTest(context_, scratch_, *step.folder, step.name, step.path, step.test,
+                       step.repair.get());
         }
         break;
     }
   } catch (...) {
     // Whatever befalls one entry (a failed read, a failing display) ends only its treatment.
   }
+  if (step.repair) --repairsAhead_;
+  step.repair.reset();
   step.folder.reset();
 }
 

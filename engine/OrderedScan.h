@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Infection.h"
+#include "engine/RepairPool.h"
 #include "engine/ScanContext.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
@@ -21,14 +22,19 @@ namespace pagescour {
 std::size_t MachineThreads();
 
 // What the walk does with an entry once it is reached, its infection test done: counts,
-// repairs on this thread and reports, or tells why the page could not be read.
+// repairs on this thread and reports, or tells why the page could not be read. A page whose
+// repair was already made elsewhere (repaired) is reported as that repair went.
 void ConcludeTest(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                  const std::string& name, const std::string& path, const PageTest& test);
+                  const std::string& name, const std::string& path, const PageTest& test,
+                  PendingRepair* repaired = nullptr);
 
 // Tests pages ahead of the walk on helper threads while the walking thread goes on listing,
-// and hands every entry back to the walking thread in the order the walk met it: its display,
-// its repair and its report happen there and then, exactly as a walk on one thread makes them.
-// The walking thread owns the object and makes every call; the helpers only test pages.
+// and hands every entry back to the walking thread in the order the walk met it: its display
+// and its report happen there and then, exactly as a walk on one thread makes them. Repairs
+// start in that order too, as each infected page is met, but run on a RepairPool so that their
+// flushes overlap: the entries after a repair that is not yet durable wait, shown and
+// reported only once it is. The walking thread owns the object and makes every call; the
+// helpers only test pages.
 class OrderedScan {
  public:
   // helpers: threads besides the walking one. Fewer are started when the system refuses more.
@@ -50,6 +56,9 @@ class OrderedScan {
   // The walk is over: the entries left are tested, here and on the helpers, and reached.
   void Finish();
 
+  // Threads that repair pages; most of their time goes in waiting for the disk.
+  static constexpr std::size_t RepairThreads = 8;
+
  private:
   struct Step {
     EntryKind kind = EntryKind::File;
@@ -61,6 +70,9 @@ class OrderedScan {
     fs::ErrorNumber error = 0;
     PageTest test;
     std::atomic<bool> tested{false};
+    // Decided when the step is started: a stop came first, the entry is passed over.
+    bool dropped = false;
+    std::unique_ptr<PendingRepair> repair;
   };
   struct Claim {
     std::uint64_t from = 0;
@@ -76,6 +88,8 @@ class OrderedScan {
   void HelperBody();
   bool WaitForWork();
   void Reach(bool mayWait, std::uint64_t until);
+  void StartTested(std::uint64_t until);
+  void Start(Step& step);
   void WaitUntilTested(Step& step);
   void Conclude(Step& step);
   void Abandon();
@@ -86,7 +100,11 @@ class OrderedScan {
   // Indices grow forever; a step's place in steps_ is its index modulo the size.
   std::atomic<std::uint64_t> published_{0};
   std::atomic<std::uint64_t> claimed_{0};
-  std::uint64_t reached_ = 0;  // the walking thread's alone
+  // The walking thread's alone: steps before started_ have their repair, if any, under way;
+  // steps before reached_ are shown and reported. reached_ <= started_ <= published_.
+  std::uint64_t started_ = 0;
+  std::uint64_t reached_ = 0;
+  std::size_t repairsAhead_ = 0;  // started and not yet reached
   std::size_t foldersAhead_ = 0;
   // Kept open, so that no other folder can take its address while pages of it are added.
   std::shared_ptr<fs::Folder> lastFolder_;
@@ -99,6 +117,7 @@ class OrderedScan {
   std::atomic<bool> walkerWaiting_{false};
   std::atomic<bool> walkOver_{false};
   std::vector<std::thread> helpers_;
+  RepairPool repairs_;
 };
 
 }  // namespace pagescour

@@ -28,9 +28,10 @@ bool TakeFirstFreeName(fs::Folder& folder, const std::string& stem, const std::s
       return true;
     }
     // Only a taken name is worth another try; any other refusal would repeat, and its reason
-    // is the taking's, not the query's.
+    // is the taking's, not the query's. The system's word counts first: another repair in the
+    // folder may have taken the name and given it up again since.
     const fs::ErrorNumber error = fs::LastSystemError();
-    if (!folder.Query(name)) {
+    if (!fs::IsAlreadyExisting(error) && !folder.Query(name)) {
       fs::SetSystemError(error);
       return false;
     }
@@ -81,7 +82,13 @@ bool CreateFolders(fs::FileSystem& fileSystem, const std::string& folder) {
       fs::SetSystemError(fs::NotAFolderError());
       return false;
     }
-    if (!fileSystem.CreateFolder(*level)) return false;
+    if (fileSystem.CreateFolder(*level)) continue;
+    // Another repair of the same scan may have made it meanwhile.
+    const fs::ErrorNumber error = fs::LastSystemError();
+    const std::optional<fs::FileInfo> now = fileSystem.Query(*level);
+    if (now && now->IsFolder()) continue;
+    fs::SetSystemError(error);
+    return false;
   }
   return true;
 }

@@ -21,6 +21,8 @@ inline void ClearSystemError() { SetSystemError(0); }
 
 // Whether the number says that no entry of that name exists (any more).
 bool IsNoSuchEntry(ErrorNumber error);
+// Whether the number says that an entry of that name exists already.
+bool IsAlreadyExisting(ErrorNumber error);
 // The number the system gives a path whose folder part names a file.
 ErrorNumber NotAFolderError();
 

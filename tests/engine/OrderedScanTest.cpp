@@ -153,13 +153,15 @@ TEST_F(ThreadedWalk, AStopRepairsNothingThatIsNotReported) {
       const bool cleaned = ReadFile(Path(page)) == "<html></html>";
       EXPECT_EQ(cleaned, reportedPages.contains(page)) << page;
     }
-    // After the page the stop came at, only folders are shown, as the walk leaves them.
+    // After the page the stop came at, only folders are shown, as the walk leaves them, and
+    // the pages whose repair was under way, which are reported.
     const Events shown = host.Shown();
     const auto stop = std::find(shown.begin(), shown.end(), c.stopAt);
     if (!c.stopAt.empty()) {
       ASSERT_NE(stop, shown.end());
       for (auto later = stop + 1; later != shown.end(); ++later) {
-        EXPECT_EQ(later->find('.'), std::string::npos) << *later;
+        if (later->find('.') == std::string::npos) continue;
+        EXPECT_TRUE(reportedPages.contains(*later)) << *later;
       }
     }
   }

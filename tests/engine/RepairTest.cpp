@@ -153,5 +153,50 @@ TEST_F(Repair, TellsWhatItFoundAndWhereTheBackupIs) {
   EXPECT_EQ(ReadFile(path), "<p></p>");
 }
 
+// What another repair in the same scan does between two of this one's calls: it makes the
+// backup folder this one was about to make, or takes "temp.vir" and gives it up again.
+class AnotherRepairGetsThereFirst : public testing::ForwardingFileSystem {
+ public:
+  bool CreateFolder(const std::string& path) override {
+    ForwardingFileSystem::CreateFolder(path);
+    return ForwardingFileSystem::CreateFolder(path);  // refused: it exists now
+  }
+  std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder&) override { return nullptr; }
+  std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
+                                                const std::string& name) override {
+    if (name == "temp.vir" && !tookTempVir) {
+      tookTempVir = true;
+      fs::SetSystemError(Exists());
+      return nullptr;
+    }
+    return ForwardingFileSystem::CreateNewIn(folder, name);
+  }
+  bool tookTempVir = false;
+
+ private:
+  // The number the system gives a name that exists.
+  static fs::ErrorNumber Exists() {
+    const testing::TempFolder folder;
+    fs::SystemFileSystem().CreateFolder(folder.Path());
+    return fs::LastSystemError();
+  }
+};
+
+TEST_F(Repair, AnotherRepairOfTheSameScanTakingANameFirstIsNoFailure) {
+  AnotherRepairGetsThereFirst racing;
+  racing.backupRoot = fileSystem.backupRoot;
+  const fs::ScopedFileSystem raced(racing);
+  const std::string path = site / "deep/page.htm";
+  WriteFile(path, "<p>" + Code + "</p>");
+  testing::QuietHost backingUp(true);
+  RepairReport report;
+  ASSERT_TRUE(
+      CleanFile(backingUp, path, {Code}, Occurrences::First, DefaultReadPieceSize, &report));
+  EXPECT_TRUE(racing.tookTempVir);
+  EXPECT_EQ(ReadFile(path), "<p></p>");
+  EXPECT_EQ(ReadFile(BackupOf(path)), "<p>" + Code + "</p>");
+  EXPECT_EQ(NamesIn(site / "deep"), std::set<std::string>{"page.htm"});
+}
+
 }  // namespace
 }  // namespace pagescour

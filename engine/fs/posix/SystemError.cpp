@@ -13,6 +13,8 @@ void SetSystemError(ErrorNumber error) { errno = static_cast<int>(error); }
 
 bool IsNoSuchEntry(ErrorNumber error) { return error == ENOENT; }
 
+bool IsAlreadyExisting(ErrorNumber error) { return error == EEXIST; }
+
 ErrorNumber NotAFolderError() { return ENOTDIR; }
 
 std::string DescribeSystemError(ErrorNumber error) {

@@ -14,6 +14,10 @@ bool IsNoSuchEntry(ErrorNumber error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool IsAlreadyExisting(ErrorNumber error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 ErrorNumber NotAFolderError() { return ERROR_DIRECTORY; }
 
 std::string DescribeSystemError(ErrorNumber error) {
