@@ -1,12 +1,16 @@
 // The POSIX reader around a replace: the replace leaves it open (its lease holds writers back
 // until the rename is done), and a closed reader keeps what it knew but reads no more.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "engine/fs/FileSystem.h"
+#include "engine/fs/posix/Descriptor.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Scan.h"
 
@@ -49,18 +53,65 @@ TEST(PosixReader, ClosedReaderKeepsItsInfoAndReadsNoMore) {
   const std::unique_ptr<fs::Folder> folder = fs::SystemFileSystem().OpenFolder(root.Path());
   ASSERT_TRUE(folder);
   const std::unique_ptr<fs::ReadableFile> file = folder->OpenForReading("a.htm");
-  ASSERT_TRUE(file);
-  const fs::FileInfo before = file->Info();
+  ASSERT_TRUE(file && file->Info());
+  const fs::FileInfo before = *file->Info();
   ASSERT_TRUE(file->WatchForWriters());
 
   file->Close();
-  EXPECT_EQ(file->Info().identity, before.identity);
-  EXPECT_EQ(file->Info().attributes, before.attributes);
+  ASSERT_TRUE(file->Info());
+  EXPECT_EQ(file->Info()->identity, before.identity);
+  EXPECT_EQ(file->Info()->attributes, before.attributes);
   char byte = 0;
   EXPECT_EQ(file->Read(&byte, 1), -1);
   EXPECT_FALSE(file->Rewind());
   file->Close();  // a second close changes nothing
   EXPECT_EQ(file->Read(&byte, 1), -1);
+}
+
+// The reader asks what the file is when first asked, not at the open, and keeps the answer:
+// the open file's, told after a close too.
+TEST(PosixReader, InfoIsTheFilesAtTheFirstAskAndKept) {
+  TempFolder root;
+  const std::string path = root / ".a.htm";
+  WriteFile(path, "content");
+  const std::unique_ptr<fs::Folder> folder = fs::SystemFileSystem().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+
+  const std::unique_ptr<fs::ReadableFile> asked = folder->OpenForReading(".a.htm");
+  ASSERT_TRUE(asked && asked->Info());
+  EXPECT_EQ(asked->Info()->identity, folder->Query(".a.htm")->identity);
+  EXPECT_TRUE(asked->Info()->IsRegularFile());
+  EXPECT_NE(asked->Info()->attributes & fs::attribute::Hidden, 0u) << "the name's dot counts";
+  WriteFile(path, "content grown");
+  EXPECT_EQ(asked->Info()->identity.size, 7u) << "kept from the first ask";
+
+  const std::unique_ptr<fs::ReadableFile> closed = folder->OpenForReading(".a.htm");
+  ASSERT_TRUE(closed);
+  closed->Close();
+  ASSERT_TRUE(closed->Info()) << "closed before anyone asked";
+  EXPECT_EQ(closed->Info()->identity, folder->Query(".a.htm")->identity);
+}
+
+// A FIFO that took a page's name after the listing is opened, without waiting for a writer, and
+// passed over as no page: neither what a writer put in it nor the lack of it is a finding.
+TEST(TestPage, AFifoThatTookAPagesNameIsNoPage) {
+  TempFolder root;
+  const std::string path = root / "x.htm";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  testing::NoHost host;
+  testing::PathScan scan(host, "<iframe>");
+  std::string name;
+  const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
+  ASSERT_TRUE(folder);
+  const auto finding = [&] {
+    return TestPage(scan.Context(), scan.ThreadScratch(), *folder, name).finding;
+  };
+  EXPECT_EQ(finding(), PageTest::Finding::Clean) << "no writer: its end at once";
+  const fs::Descriptor writer(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(writer.Valid());
+  EXPECT_EQ(finding(), PageTest::Finding::Clean) << "a writer, nothing written: the read fails";
+  ASSERT_EQ(::write(writer.Get(), "<iframe>", 8), 8);
+  EXPECT_EQ(finding(), PageTest::Finding::Clean) << "the code a writer put in it";
 }
 
 TEST(FindCode, LinksAreNeverOpened) {

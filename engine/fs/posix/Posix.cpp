@@ -125,8 +125,26 @@ class PosixDirectory final : public DirectoryEnumeration {
 
 class PosixReadableFile final : public ReadableFile {
  public:
-  PosixReadableFile(int fd, FileInfo info) : fd_(fd), info_(std::move(info)) {}
-  const FileInfo& Info() const override { return info_; }
+  PosixReadableFile(Descriptor fd, bool hidden) : fd_(std::move(fd)), hidden_(hidden) {}
+
+  // Asked at the first call, not at the open: a page read to its end at once needs none.
+  const FileInfo* Info() const override {
+    if (!asked_) {
+      asked_ = true;
+      struct stat status {};
+      if (::fstat(fd_.Get(), &status) == 0) {
+        info_ = InfoFromStat(status, {});
+        if (hidden_) info_->attributes |= attribute::Hidden;
+      } else {
+        error_ = errno;
+      }
+    }
+    if (!info_) {
+      errno = error_;
+      return nullptr;
+    }
+    return &*info_;
+  }
 
   std::int64_t Read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -139,7 +157,11 @@ class PosixReadableFile final : public ReadableFile {
   bool Rewind() override { return ::lseek(fd_.Get(), 0, SEEK_SET) == 0; }
 
   // The lease goes with the descriptor: a watched file closed here counts as written to.
-  void Close() override { fd_.Reset(); }
+  // Info() is asked first, since it stays valid afterwards.
+  void Close() override {
+    Info();
+    fd_.Reset();
+  }
 
   // A read lease: the system breaks it when anyone opens the file for writing and holds that
   // opener back meanwhile.
@@ -190,7 +212,10 @@ class PosixReadableFile final : public ReadableFile {
   }
 
   Descriptor fd_;
-  FileInfo info_;
+  bool hidden_;
+  mutable bool asked_ = false;
+  mutable std::optional<FileInfo> info_;
+  mutable int error_ = 0;
   bool watching_ = false;
 };
 
@@ -221,8 +246,9 @@ class PosixWritableFile final : public WritableFile {
 
   bool KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
     ExtendedAttributes attributes;
-    return original.ReadExtendedAttributes(attributes) &&
-           KeepAttributes(fd_.Get(), original.Info(), attributes, ownership);
+    if (!original.ReadExtendedAttributes(attributes)) return false;
+    const FileInfo* info = original.Info();
+    return info != nullptr && KeepAttributes(fd_.Get(), *info, attributes, ownership);
   }
 
   bool SetModifiedTime(std::int64_t nanoseconds) override {
@@ -313,12 +339,10 @@ class PosixFolder final : public Folder {
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) override {
     if (!IsOneEntry(name)) return nullptr;
     // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for regular files.
+    // Whatever took the name since the listing is opened too, and told by Info().
     Descriptor fd(OpenBeneath(fd_.Get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.Valid()) return nullptr;
-    struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-    const FileInfo info = InfoFromStat(status, name);
-    return std::make_unique<PosixReadableFile>(fd.Release(), info);
+    return std::make_unique<PosixReadableFile>(std::move(fd), IsHiddenName(name));
   }
 
   std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
