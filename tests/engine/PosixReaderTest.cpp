@@ -1,5 +1,6 @@
 // The POSIX reader around a replace: the replace leaves it open (its lease holds writers back
-// until the rename is done), and a closed reader keeps what it knew but reads no more.
+// until the rename is done), and a closed reader keeps what it knew but reads no more. And the
+// POSIX listing, which reads a folder's entries in batches through the folder's own descriptor.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/posix/Descriptor.h"
@@ -112,6 +116,53 @@ TEST(TestPage, AFifoThatTookAPagesNameIsNoPage) {
   EXPECT_EQ(finding(), PageTest::Finding::Clean) << "a writer, nothing written: the read fails";
   ASSERT_EQ(::write(writer.Get(), "<iframe>", 8), 8);
   EXPECT_EQ(finding(), PageTest::Finding::Clean) << "the code a writer put in it";
+}
+
+// A folder of several batches is listed whole, each entry once and with its kind; a second
+// listing starts again from the first entry; a listing outlives the folder it came from.
+TEST(PosixListing, EveryEntryOnceAcrossBatchesAndAgain) {
+  TempFolder root;
+  std::set<std::string> expected = {".", "..", "sub", "link.htm", "pipe.htm", ".hidden.htm"};
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = "a-page-with-a-name-of-some-length-" + std::to_string(i) + ".htm";
+    ASSERT_TRUE(WriteFile(root / name, ""));
+    expected.insert(name);
+  }
+  std::filesystem::create_directory(root / "sub");
+  std::filesystem::create_symlink("sub", root / "link.htm");
+  ASSERT_EQ(::mkfifo((root / "pipe.htm").c_str(), 0644), 0);
+  ASSERT_TRUE(WriteFile(root / ".hidden.htm", ""));
+  const auto listAll = [](fs::DirectoryEnumeration& listing) {
+    std::map<std::string, fs::AttributeWord> seen;
+    fs::DirectoryEntry entry;
+    while (listing.Next(entry)) {
+      EXPECT_TRUE(seen.emplace(entry.name, entry.attributes).second) << "twice: " << entry.name;
+    }
+    EXPECT_EQ(listing.Failure(), 0u);
+    return seen;
+  };
+
+  std::unique_ptr<fs::Folder> folder = fs::SystemFileSystem().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<fs::DirectoryEnumeration> first = folder->List();
+  ASSERT_TRUE(first);
+  const std::map<std::string, fs::AttributeWord> seen = listAll(*first);
+  std::set<std::string> names;
+  for (const auto& [name, attributes] : seen) names.insert(name);
+  EXPECT_EQ(names, expected);
+  using namespace fs::attribute;
+  EXPECT_EQ(seen.at("sub"), Directory);
+  EXPECT_EQ(seen.at("link.htm"), ReparsePoint);
+  EXPECT_EQ(seen.at("pipe.htm"), Device);
+  EXPECT_EQ(seen.at(".hidden.htm"), Archive | Hidden);
+  EXPECT_EQ(seen.at("a-page-with-a-name-of-some-length-0.htm"), Archive);
+  ASSERT_TRUE(folder->Info());
+  EXPECT_EQ(first->Device(), folder->Info()->identity.device);
+
+  const std::unique_ptr<fs::DirectoryEnumeration> second = folder->List();
+  ASSERT_TRUE(second);
+  folder.reset();
+  EXPECT_EQ(listAll(*second).size(), expected.size());
 }
 
 TEST(FindCode, LinksAreNeverOpened) {
