@@ -97,7 +97,8 @@ TEST(PosixReader, InfoIsTheFilesAtTheFirstAskAndKept) {
 }
 
 // A FIFO that took a page's name after the listing is opened, without waiting for a writer, and
-// passed over as no page: neither what a writer put in it nor the lack of it is a finding.
+// passed over as no page: neither what a writer put in it nor the lack of it is a finding, and
+// nothing opens it for a repair.
 TEST(TestPage, AFifoThatTookAPagesNameIsNoPage) {
   TempFolder root;
   const std::string path = root / "x.htm";
@@ -116,6 +117,10 @@ TEST(TestPage, AFifoThatTookAPagesNameIsNoPage) {
   EXPECT_EQ(finding(), PageTest::Finding::Clean) << "a writer, nothing written: the read fails";
   ASSERT_EQ(::write(writer.Get(), "<iframe>", 8), 8);
   EXPECT_EQ(finding(), PageTest::Finding::Clean) << "the code a writer put in it";
+  // What a repair or a backup opens: nothing, and no reason of the system's.
+  fs::SetSystemError(1);
+  EXPECT_EQ(fs::OpenRegularFile(*folder, name), nullptr);
+  EXPECT_EQ(fs::LastSystemError(), 0u);
 }
 
 // A folder of several batches is listed whole, each entry once and with its kind; a second
