@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace pagescour {
@@ -11,6 +12,18 @@ namespace {
 constexpr std::array<std::string_view, 12> WebPageExtensions = {
     ".asp",   ".htm", ".html", ".vbs", ".js",  ".mspx",
     ".mhtml", ".php", ".aspx", ".cgi", ".jsp", ".shtml"};
+
+// A finding from bytes that came from the file is only the file's when the file is a page:
+// whatever took the name since the listing (a FIFO, a device, a folder) is passed over.
+PageTest IfStillAPage(const fs::ReadableFile& file, PageTest test) {
+  const fs::ErrorNumber error = test.error;
+  const fs::FileInfo* info = file.Info();
+  if (info == nullptr) {
+    return {PageTest::Finding::Unreadable, -1, error != 0 ? error : fs::LastSystemError()};
+  }
+  if (!info->IsRegularFile()) return {};
+  return test;
+}
 
 }  // namespace
 
@@ -24,22 +37,40 @@ PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch&
   const std::size_t piece = std::max(pieceSize, longest);
   std::vector<char>& buffer = scratch.Buffer(piece + overlap);
 
-  std::uint64_t remaining = file.Info().identity.size;
+  // Unknown until the first piece comes back whole: a page that ends within it, as nearly all
+  // do, is searched without asking what it is or how long.
+  std::optional<std::uint64_t> remaining;
   std::int64_t bufferOffset = 0;  // file offset of buffer[0]
   std::size_t held = 0;           // bytes carried over from the last piece
-  while (remaining > 0) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, remaining));
+  for (;;) {
+    const std::size_t wanted =
+        remaining ? static_cast<std::size_t>(std::min<std::uint64_t>(piece, *remaining)) : piece;
+    if (wanted == 0) break;
     fs::ClearSystemError();
-    const std::int64_t got = ReadFully(file, buffer.data() + held, wanted);
-    if (got < 0) return {Finding::Unreadable, -1, fs::LastSystemError()};
+    const std::int64_t got = file.Read(buffer.data() + held, wanted);
+    if (got < 0) return IfStillAPage(file, {Finding::Unreadable, -1, fs::LastSystemError()});
     held += static_cast<std::size_t>(got);
     if (const std::int64_t at = matcher.FindAny(buffer.data(), held, scratch); at >= 0) {
-      return {Finding::Infected, bufferOffset + at};
+      return IfStillAPage(file, {Finding::Infected, bufferOffset + at});
     }
-    // A file that shrank since it was opened ends early; one that grew is searched as it
-    // was: the repair notices either change before it replaces anything.
+    // A regular file of a local file system fills every read but the one that reaches its end,
+    // so a short read is the end, and no further read is spent to hear it. A file that shrank
+    // since it was opened ends early; one that grows while it is read is searched as it was
+    // when its size was asked (a page that ends within the first piece: as that read found
+    // it). The repair notices either change before it replaces anything.
     if (static_cast<std::size_t>(got) < wanted) break;
-    remaining -= static_cast<std::uint64_t>(got);
+    if (!remaining) {
+      // A page of a piece or more, or something that never ends (a device that took the name
+      // since the listing): its size bounds the search, and only a page is searched on.
+      const fs::FileInfo* info = file.Info();
+      if (info == nullptr) return {Finding::Unreadable, -1, fs::LastSystemError()};
+      if (!info->IsRegularFile()) return {};
+      const std::uint64_t size = info->identity.size;
+      remaining =
+          size > static_cast<std::uint64_t>(got) ? size - static_cast<std::uint64_t>(got) : 0;
+    } else {
+      *remaining -= static_cast<std::uint64_t>(got);
+    }
     const std::size_t keep = std::min(held, overlap);
     std::memmove(buffer.data(), buffer.data() + held - keep, keep);
     bufferOffset += static_cast<std::int64_t>(held - keep);

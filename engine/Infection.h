@@ -42,7 +42,9 @@ bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder
 PageTest TestPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                   const std::string& name);
 
-// What FindCodeIn does, telling a failed read from a clean file.
+// What FindCodeIn does, telling a failed read from a clean file. The file is asked what it is
+// (Info) only where the finding needs it: a first piece read whole, a match, a failed read.
+// What is no regular file then (a FIFO, a device, a folder that took the name) is Clean.
 PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                     std::size_t pieceSize = DefaultReadPieceSize);
 

@@ -115,9 +115,11 @@ bool FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrence
   const std::size_t overlap = longest == 0 ? 0 : longest - 1;
   // A piece always holds at least one whole code, so every occurrence lies whole in one.
   const std::size_t piece = std::max(pieceSize, longest);
+  const fs::FileInfo* info = file.Info();
+  if (info == nullptr) return false;
   std::vector<char>& buffer = scratch.Buffer(piece + overlap);
 
-  std::uint64_t remaining = file.Info().identity.size;
+  std::uint64_t remaining = info->identity.size;
   std::uint64_t bufferOffset = 0;  // file offset of buffer[0]
   std::size_t held = 0;            // bytes carried over from the last piece
   while (remaining > 0 && longest > 0 && !sink.AllFirstsFound()) {
@@ -142,8 +144,9 @@ bool FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrence
 
 bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, const std::vector<ByteRange>& ranges,
                  Scratch& scratch, std::size_t pieceSize) {
-  const std::uint64_t size = from.Info().identity.size;
-  if (!from.Rewind()) return false;
+  const fs::FileInfo* info = from.Info();
+  if (info == nullptr || !from.Rewind()) return false;
+  const std::uint64_t size = info->identity.size;
   std::vector<char>& buffer = scratch.Buffer(pieceSize);
   std::uint64_t at = 0;
   for (const ByteRange& range : ranges) {
@@ -161,8 +164,11 @@ bool SameBytesWithout(fs::ReadableFile& file, fs::ReadableFile& other,
                       const std::vector<ByteRange>& ranges, std::size_t pieceSize) {
   std::uint64_t removed = 0;
   for (const ByteRange& range : ranges) removed += range.length;
-  const std::uint64_t otherSize = other.Info().identity.size;
-  if (removed > otherSize || file.Info().identity.size != otherSize - removed) return false;
+  const fs::FileInfo* fileInfo = file.Info();
+  const fs::FileInfo* otherInfo = other.Info();
+  if (fileInfo == nullptr || otherInfo == nullptr) return false;
+  const std::uint64_t otherSize = otherInfo->identity.size;
+  if (removed > otherSize || fileInfo->identity.size != otherSize - removed) return false;
   if (!file.Rewind() || !other.Rewind()) return false;
   std::vector<char> mine(std::min<std::size_t>(pieceSize, 1 << 16));
   std::vector<char> theirs(mine.size());

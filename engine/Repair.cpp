@@ -110,7 +110,8 @@ void Note(RepairProblem* problem, ScanEvent event = ScanEvent::RepairFailed) {
 RepairProblem CommitProblem(fs::ErrorNumber error, fs::Folder& folder, const std::string& name,
                             const fs::ReadableFile& original) {
   const std::optional<fs::FileInfo> now = folder.Query(name);
-  if (!now || now->identity != original.Info().identity || original.WriterCameIn()) {
+  const fs::FileInfo* before = original.Info();
+  if (!now || before == nullptr || now->identity != before->identity || original.WriterCameIn()) {
     return {ScanEvent::PageChanged};
   }
   return {ScanEvent::RepairFailed, error};
@@ -131,7 +132,7 @@ bool RepairPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder
     problem = CommitProblem(fs::LastSystemError(), folder, name, *original);
     return false;
   }
-  links = original->Info().links;
+  if (const fs::FileInfo* info = original->Info()) links = info->links;
   return true;
 }
 
@@ -181,7 +182,9 @@ bool TemporaryFile::TakeName() {
 
 bool TemporaryFile::IsUnchangedOriginal(const std::string& name, const fs::ReadableFile& reader) {
   const std::optional<fs::FileInfo> current = folder_.Query(name);
-  return current && current->identity == reader.Info().identity && !reader.WriterCameIn();
+  const fs::FileInfo* read = reader.Info();
+  return current && read != nullptr && current->identity == read->identity &&
+         !reader.WriterCameIn();
 }
 
 // The file already lacks the code once the move is done: a folder that cannot be flushed
@@ -246,7 +249,8 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
                                               std::optional<Findings>* findings) {
   try {
     fs::ClearSystemError();
-    std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    // Its identity taken now: a write from here on changes it, or the watch sees the writer.
+    std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     if (!file) {
       Note(problem);
       return nullptr;
@@ -301,7 +305,7 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
     // The first backup ever made of a file is the one kept.
     if (fileSystem.Query(backupPath)) return true;
     fs::ClearSystemError();
-    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    const std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     if (!file) return Failed(error);
 
     const std::string backupFolderPath(rules.FolderPart(backupPath));
@@ -314,11 +318,12 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
     std::unique_ptr<TemporaryFile> temp =
         TemporaryFile::CreateIn(*backupFolder, backupName, ".part");
     if (!temp) return Failed(error);
-    const fs::FileInfo& original = file->Info();
     fs::ClearSystemError();
-    if (!CopyBytes(*file, &temp->File(), original.identity.size, scratch, DefaultReadPieceSize) ||
+    const fs::FileInfo* original = file->Info();
+    if (original == nullptr) return Failed(error);
+    if (!CopyBytes(*file, &temp->File(), original->identity.size, scratch, DefaultReadPieceSize) ||
         !temp->File().KeepAttributesOf(*file, fs::Ownership::Mine) ||
-        !temp->File().SetModifiedTime(original.identity.modifiedNanoseconds) ||
+        !temp->File().SetModifiedTime(original->identity.modifiedNanoseconds) ||
         !temp->CommitAs(backupName)) {
       Failed(error);
       // Another run may have made the first backup meanwhile: that one is kept.
@@ -371,7 +376,7 @@ bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
 std::optional<Findings> DescribeFile(const ScanContext& context, Scratch& scratch,
                                      fs::Folder& folder, const std::string& name) {
   try {
-    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    const std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     Findings findings;
     if (!file || !FindRemovals(*file, context.matcher, context.occurrences, scratch,
                                context.pieceSize, findings)) {

@@ -99,14 +99,14 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
   const std::unique_ptr<fs::Folder> pageFolder =
       request_.fileSystem.OpenFolder(std::string(rules_.FolderPart(page)));
   if (!pageFolder) return RestoreOutcome::PageMissing;
-  std::unique_ptr<fs::ReadableFile> current = pageFolder->OpenForReading(pageName);
+  std::unique_ptr<fs::ReadableFile> current = fs::OpenRegularFile(*pageFolder, pageName);
   if (!current) {
     const std::optional<fs::FileInfo> info = pageFolder->Query(pageName);
     return info && info->IsRegularFile() ? RestoreOutcome::Unreadable : RestoreOutcome::PageMissing;
   }
   // Watched before the first byte is read: a write the comparison could miss is noticed.
   if (!current->WatchForWriters()) return RestoreOutcome::Unreadable;
-  const std::unique_ptr<fs::ReadableFile> backup = backupFolder.OpenForReading(backupName);
+  const std::unique_ptr<fs::ReadableFile> backup = fs::OpenRegularFile(backupFolder, backupName);
   if (!backup || !FindRemovals(*backup, request_.matcher, request_.occurrences, scratch_,
                                request_.pieceSize, report.findings)) {
     return RestoreOutcome::Unreadable;

@@ -1,6 +1,8 @@
 // FindCode's search, piece by piece through a file, against the plain search: the first
 // offset must agree for any code, content, read-piece size and short-read pattern, so a
-// match lying across a piece boundary is never missed or misplaced.
+// match lying across a piece boundary is never missed or misplaced. A read shorter than asked
+// is the end to the search, as it is for a local regular file: the plain search sees what the
+// reads gave up to the first short one.
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(pagescour::CodeSearcher(code).Find(content.data(), content.size()) == expected);
   MemoryFile file(content, mostPerRead);
   pagescour::Scratch scratch;
+  // Every read asks for a whole piece, or for less only once the size is known.
+  const bool firstReadShort = mostPerRead < std::max(piece, code.size());
+  const std::int64_t expectedRead =
+      firstReadShort ? PlainSearch(code, content.substr(0, mostPerRead)) : expected;
   FUZZ_CHECK(pagescour::FindCodeIn(file, pagescour::CodeSearcher(code), scratch, piece) ==
-             expected);
+             expectedRead);
   return 0;
 }

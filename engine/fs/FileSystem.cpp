@@ -9,6 +9,18 @@ std::atomic<FileSystem*> replacement{nullptr};
 
 }  // namespace
 
+std::unique_ptr<ReadableFile> OpenRegularFile(Folder& folder, const std::string& name) {
+  std::unique_ptr<ReadableFile> file = folder.OpenForReading(name);
+  if (!file) return nullptr;
+  const FileInfo* info = file->Info();
+  if (info == nullptr) return nullptr;
+  if (!info->IsRegularFile()) {
+    ClearSystemError();
+    return nullptr;
+  }
+  return file;
+}
+
 FileSystem& CurrentFileSystem() {
   FileSystem* current = replacement.load(std::memory_order_acquire);
   return current != nullptr ? *current : SystemFileSystem();

@@ -110,10 +110,14 @@ class DirectoryEnumeration {
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
-  // What the file was when it was opened.
-  virtual const FileInfo& Info() const = 0;
+  // What the file is, asked of the system once, at the first call where the backend does not
+  // know it from the open, and kept: a caller that compares it with a later state asks before
+  // it reads. nullptr when the system cannot tell, on every call, each time leaving the
+  // system's reason for LastSystemError.
+  virtual const FileInfo* Info() const = 0;
   // Reads up to size bytes at the current position: the count read, 0 at the end, -1 on
-  // failure.
+  // failure. A regular file of a local file system gives fewer bytes than asked only at its
+  // end; a pipe, a device or a network file may give fewer at any time.
   virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
   // Goes back to the first byte.
   virtual bool Rewind() = 0;
@@ -184,7 +188,9 @@ class Folder {
   virtual std::unique_ptr<Folder> OpenFolder(const std::string& name) = 0;
   // What the entry is, without following a symbolic link; nullopt when nothing.
   virtual std::optional<FileInfo> Query(const std::string& name) = 0;
-  // A regular file for reading; fails for folders, links, FIFOs and devices.
+  // The entry for reading; fails for links. A folder, FIFO or device is refused at the open
+  // where the system tells what it opened at no cost (Windows); elsewhere (POSIX) it is opened
+  // and Info() tells. OpenRegularFile refuses them everywhere.
   virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) = 0;
   // Creates a new file; fails when anything of that name exists.
   virtual std::unique_ptr<WritableFile> CreateNew(const std::string& name) = 0;
@@ -229,6 +235,11 @@ class FileSystem {
   // The drives a full-disk scan may walk, in their system order, with their kinds.
   virtual std::vector<Drive> Drives() = 0;
 };
+
+// The folder's entry open for reading when it is a regular file, its Info() known; nullptr for
+// anything else or a failure, leaving the system's reason for LastSystemError (none when the
+// entry is no regular file).
+std::unique_ptr<ReadableFile> OpenRegularFile(Folder& folder, const std::string& name);
 
 // The backend of the system this program was built for.
 FileSystem& SystemFileSystem();

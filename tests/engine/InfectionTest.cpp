@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+
 #include "engine/Infection.h"
 #include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -75,6 +80,159 @@ TEST(FindCode, MatchesAcrossPieceBoundaries) {
             << "piece " << piece << " code " << code << " at " << at;
       }
     }
+  }
+}
+
+// A page longer than a piece of the real size, its code in the second piece: the first piece
+// read whole makes the search go on past it.
+TEST(FindCode, PageLongerThanAPieceIsSearchedToItsEnd) {
+  TempFolder folder;
+  const std::string code = "<iframe src=evil>";
+  std::string content(DefaultReadPieceSize + 1000, '.');
+  content.replace(DefaultReadPieceSize + 500, code.size(), code);
+  WriteFile(folder / "big.htm", content);
+  EXPECT_EQ(FindCode(code, folder / "big.htm"),
+            static_cast<std::int64_t>(DefaultReadPieceSize + 500));
+}
+
+// A file that is what a test says of it: content given in reads that fill what is asked, without
+// end for a device that never ends, or failing; and an Info that tells kind and size, or that
+// the system cannot tell. It counts the calls a search makes.
+class ScriptedFile final : public fs::ReadableFile {
+ public:
+  static constexpr fs::ErrorNumber ReadError = 5, InfoError = 75;
+  std::string content;
+  bool endless = false;
+  bool readsFail = false;
+  std::optional<fs::AttributeWord> kind = fs::attribute::Archive;  // none: Info fails
+  std::uint64_t size = 0;
+  int reads = 0;
+  mutable int infoCalls = 0;
+
+  const fs::FileInfo* Info() const override {
+    ++infoCalls;
+    if (!kind) {
+      fs::SetSystemError(InfoError);
+      return nullptr;
+    }
+    info_.attributes = *kind;
+    info_.identity.size = size;
+    return &info_;
+  }
+  std::int64_t Read(char* buffer, std::size_t wanted) override {
+    ++reads;
+    if (readsFail) {
+      fs::SetSystemError(ReadError);
+      return -1;
+    }
+    if (endless) {
+      std::memset(buffer, '.', wanted);
+      return static_cast<std::int64_t>(wanted);
+    }
+    const std::size_t count = std::min(wanted, content.size() - position_);
+    std::memcpy(buffer, content.data() + position_, count);
+    position_ += count;
+    return static_cast<std::int64_t>(count);
+  }
+  bool Rewind() override { return false; }
+  void Close() override {}
+  bool WatchForWriters() override { return true; }
+  bool WriterCameIn() const override { return false; }
+  bool ReadExtendedAttributes(fs::ExtendedAttributes&) override { return true; }
+
+ private:
+  std::size_t position_ = 0;
+  mutable fs::FileInfo info_;
+};
+
+// What a page test reads and asks of a file, and what it makes of the answers: a page that ends
+// within the first piece is read once and never asked what it is; a piece read whole, a match
+// or a failure is only a page's when the file says it is one.
+TEST(SearchPage, AsksWhatTheFileIsOnlyWhereTheFindingNeedsIt) {
+  using Finding = PageTest::Finding;
+  const std::string code = "<iframe>";
+  const std::size_t piece = 16;
+  const std::string dots(40, '.');
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedFile&)> make;
+    Finding finding;
+    std::int64_t offset;
+    fs::ErrorNumber error;
+    int reads;
+    bool asked;
+  };
+  const auto page = [](std::string content, std::uint64_t size) {
+    return [content, size](ScriptedFile& file) {
+      file.content = content;
+      file.size = size;
+    };
+  };
+  const Case cases[] = {
+      {"clean page within a piece", page("<iframe", 7), Finding::Clean, -1, 0, 1, false},
+      {"empty page", page("", 0), Finding::Clean, -1, 0, 1, false},
+      {"infected page within a piece", page("ab<iframe>", 10), Finding::Infected, 2, 0, 1, true},
+      {"clean page of one piece exactly", page(dots.substr(0, 16), 16), Finding::Clean, -1, 0, 1,
+       true},
+      {"code in the third piece", page(dots.substr(0, 30) + code, 38), Finding::Infected, 30, 0, 3,
+       true},
+      {"shrank below its size", page(dots.substr(0, 20), 100), Finding::Clean, -1, 0, 2, true},
+      {"grows without end: searched to the size it told",
+       [](ScriptedFile& file) {
+         file.endless = true;
+         file.size = 40;
+       },
+       Finding::Clean, -1, 0, 3, true},
+      {"device without end",
+       [](ScriptedFile& file) {
+         file.endless = true;
+         file.kind = fs::attribute::Device;
+       },
+       Finding::Clean, -1, 0, 1, true},
+      {"FIFO whose first read holds the code",
+       [&](ScriptedFile& file) {
+         file.content = code;
+         file.kind = fs::attribute::Device;
+       },
+       Finding::Clean, -1, 0, 1, true},
+      {"folder, whose read fails",
+       [](ScriptedFile& file) {
+         file.readsFail = true;
+         file.kind = fs::attribute::Directory;
+       },
+       Finding::Clean, -1, 0, 1, true},
+      {"page whose read fails", [](ScriptedFile& file) { file.readsFail = true; },
+       Finding::Unreadable, -1, ScriptedFile::ReadError, 1, true},
+      {"read fails, Info too: the read's reason",
+       [](ScriptedFile& file) {
+         file.readsFail = true;
+         file.kind.reset();
+       },
+       Finding::Unreadable, -1, ScriptedFile::ReadError, 1, true},
+      {"a piece read whole, Info fails",
+       [&](ScriptedFile& file) {
+         file.content = dots;
+         file.kind.reset();
+       },
+       Finding::Unreadable, -1, ScriptedFile::InfoError, 1, true},
+      {"a match, Info fails",
+       [&](ScriptedFile& file) {
+         file.content = code;
+         file.kind.reset();
+       },
+       Finding::Unreadable, -1, ScriptedFile::InfoError, 1, true},
+  };
+  const std::unique_ptr<CodeMatcher> matcher = MakeMatcher({code});
+  for (const Case& c : cases) {
+    ScriptedFile file;
+    c.make(file);
+    Scratch scratch;
+    const PageTest test = SearchPage(file, *matcher, scratch, piece);
+    EXPECT_EQ(test.finding, c.finding) << c.name;
+    EXPECT_EQ(test.offset, c.offset) << c.name;
+    EXPECT_EQ(test.error, c.error) << c.name;
+    EXPECT_EQ(file.reads, c.reads) << c.name;
+    EXPECT_EQ(file.infoCalls > 0, c.asked) << c.name;
   }
 }
 

@@ -15,7 +15,7 @@ class ForwardingReadableFile : public fs::ReadableFile {
  public:
   explicit ForwardingReadableFile(std::unique_ptr<fs::ReadableFile> inner)
       : inner_(std::move(inner)) {}
-  const fs::FileInfo& Info() const override { return inner_->Info(); }
+  const fs::FileInfo* Info() const override { return inner_->Info(); }
   std::int64_t Read(char* buffer, std::size_t size) override { return inner_->Read(buffer, size); }
   bool Rewind() override { return inner_->Rewind(); }
   void Close() override { inner_->Close(); }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A file held in memory, for searches that need no disk. Each read returns at most
-// mostPerRead bytes, so a caller can put a match across any split of the reads. The content
-// is not copied: it must outlive the file.
+// mostPerRead bytes, so a caller can put a match across any split of the reads; a page test
+// takes a read shorter than asked for the end, as a local regular file gives one only there.
+// The content is not copied: it must outlive the file.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,7 +21,7 @@ class MemoryFile final : public fs::ReadableFile {
       : content_(content), mostPerRead_(mostPerRead) {
     info_.identity.size = content_.size();
   }
-  const fs::FileInfo& Info() const override { return info_; }
+  const fs::FileInfo* Info() const override { return &info_; }
   std::int64_t Read(char* buffer, std::size_t size) override {
     if (closed_) return -1;
     const std::size_t count = std::min({size, mostPerRead_, content_.size() - position_});

@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/posix/Attributes.h"
@@ -64,19 +66,31 @@ FileInfo InfoFromStat(const struct stat& status, std::string_view name) {
   return info;
 }
 
+// The folder's own descriptor, shared by the folder and its listings, so a listing costs no
+// copy of it and outlives nothing it reads through.
+using SharedDescriptor = std::shared_ptr<const Descriptor>;
+
+// Reads the entries straight from the system in large batches, as readdir would, without the
+// calls fdopendir spends on a descriptor of its own.
 class PosixDirectory final : public DirectoryEnumeration {
  public:
-  PosixDirectory(DIR* directory, std::uint64_t device) : directory_(directory), device_(device) {}
-  ~PosixDirectory() override { ::closedir(directory_); }
+  PosixDirectory(SharedDescriptor folder, std::uint64_t device)
+      : folder_(std::move(folder)), device_(device), batch_(BatchBytes) {}
 
   bool Next(DirectoryEntry& entry) override {
-    // readdir leaves errno alone at the end of the listing and sets it on a failure.
-    errno = 0;
-    const struct dirent* found = ::readdir(directory_);
-    if (found == nullptr) {
-      failure_ = static_cast<ErrorNumber>(errno);
-      return false;
+    if (at_ == filled_) {
+      if (ended_) return false;
+      const ssize_t count = ::getdents64(folder_->Get(), batch_.data(), batch_.size());
+      if (count <= 0) {
+        ended_ = true;
+        failure_ = count < 0 ? static_cast<ErrorNumber>(errno) : 0;
+        return false;
+      }
+      filled_ = static_cast<std::size_t>(count);
+      at_ = 0;
     }
+    const auto* found = reinterpret_cast<const struct dirent64*>(batch_.data() + at_);
+    at_ += found->d_reclen;
     entry.name = found->d_name;
     entry.attributes = AttributesFromType(found->d_type, entry.name);
     return true;
@@ -86,6 +100,9 @@ class PosixDirectory final : public DirectoryEnumeration {
   ErrorNumber Failure() const override { return failure_; }
 
  private:
+  // What readdir reads at a time: a folder of a few hundred entries in one call.
+  static constexpr std::size_t BatchBytes = 32 * 1024;
+
   // The listing's type saves a stat per file; only file systems that do not fill it in
   // cost one.
   AttributeWord AttributesFromType(unsigned char type, const std::string& name) const {
@@ -108,7 +125,7 @@ class PosixDirectory final : public DirectoryEnumeration {
         break;
       default: {
         struct stat status {};
-        if (::fstatat(::dirfd(directory_), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder_->Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
           return attribute::Device;  // vanished or unreadable: never opened as a page
         }
         return AttributesFromMode(status.st_mode, name) & ~attribute::ReadOnly;
@@ -118,15 +135,37 @@ class PosixDirectory final : public DirectoryEnumeration {
     return word;
   }
 
-  DIR* directory_;
+  SharedDescriptor folder_;
   std::uint64_t device_;
+  std::vector<char> batch_;  // operator new aligns it for the records
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
+  bool ended_ = false;
   ErrorNumber failure_ = 0;
 };
 
 class PosixReadableFile final : public ReadableFile {
  public:
-  PosixReadableFile(int fd, FileInfo info) : fd_(fd), info_(std::move(info)) {}
-  const FileInfo& Info() const override { return info_; }
+  PosixReadableFile(Descriptor fd, bool hidden) : fd_(std::move(fd)), hidden_(hidden) {}
+
+  // Asked at the first call, not at the open: a page read to its end at once needs none.
+  const FileInfo* Info() const override {
+    if (!asked_) {
+      asked_ = true;
+      struct stat status {};
+      if (::fstat(fd_.Get(), &status) == 0) {
+        info_ = InfoFromStat(status, {});
+        if (hidden_) info_->attributes |= attribute::Hidden;
+      } else {
+        error_ = errno;
+      }
+    }
+    if (!info_) {
+      errno = error_;
+      return nullptr;
+    }
+    return &*info_;
+  }
 
   std::int64_t Read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -139,7 +178,11 @@ class PosixReadableFile final : public ReadableFile {
   bool Rewind() override { return ::lseek(fd_.Get(), 0, SEEK_SET) == 0; }
 
   // The lease goes with the descriptor: a watched file closed here counts as written to.
-  void Close() override { fd_.Reset(); }
+  // Info() is asked first, since it stays valid afterwards.
+  void Close() override {
+    Info();
+    fd_.Reset();
+  }
 
   // A read lease: the system breaks it when anyone opens the file for writing and holds that
   // opener back meanwhile.
@@ -190,7 +233,10 @@ class PosixReadableFile final : public ReadableFile {
   }
 
   Descriptor fd_;
-  FileInfo info_;
+  bool hidden_;
+  mutable bool asked_ = false;
+  mutable std::optional<FileInfo> info_;
+  mutable int error_ = 0;
   bool watching_ = false;
 };
 
@@ -221,8 +267,9 @@ class PosixWritableFile final : public WritableFile {
 
   bool KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
     ExtendedAttributes attributes;
-    return original.ReadExtendedAttributes(attributes) &&
-           KeepAttributes(fd_.Get(), original.Info(), attributes, ownership);
+    if (!original.ReadExtendedAttributes(attributes)) return false;
+    const FileInfo* info = original.Info();
+    return info != nullptr && KeepAttributes(fd_.Get(), *info, attributes, ownership);
   }
 
   bool SetModifiedTime(std::int64_t nanoseconds) override {
@@ -268,43 +315,42 @@ bool RenameIn(int folder, const std::string& from, const std::string& to, unsign
 // while it is held changes nothing about what its operations reach.
 class PosixFolder final : public Folder {
  public:
-  PosixFolder(Descriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  PosixFolder(Descriptor fd, std::string path)
+      : fd_(std::make_shared<const Descriptor>(std::move(fd))), path_(std::move(path)) {}
 
   const std::string& Path() const override { return path_; }
 
   std::optional<FileInfo> Info() override {
     struct stat status {};
-    if (::fstat(fd_.Get(), &status) != 0) return std::nullopt;
+    if (::fstat(Fd(), &status) != 0) return std::nullopt;
+    device_ = status.st_dev;
     return InfoFromStat(status, NameOf(path_.substr(0, path_.size() - 1)));
   }
 
+  // Through the folder's own descriptor: a folder that may be read but not searched is still
+  // listed. Listings share its position, so a listing after the first starts from the first
+  // entry again.
   std::unique_ptr<DirectoryEnumeration> List() override {
-    // A descriptor of the listing's own, which the listing closes. A copy, not the folder
-    // opened again by ".": a folder that may be read but not searched is still listed. Copies
-    // share their position, so the listing starts from the first entry.
-    Descriptor listed(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
-    struct stat status {};
-    if (!listed.Valid() || ::lseek(listed.Get(), 0, SEEK_SET) != 0 ||
-        ::fstat(listed.Get(), &status) != 0) {
-      return nullptr;
+    if (!device_) {
+      struct stat status {};
+      if (::fstat(Fd(), &status) != 0) return nullptr;
+      device_ = status.st_dev;
     }
-    DIR* directory = ::fdopendir(listed.Get());
-    if (directory == nullptr) return nullptr;
-    listed.Release();  // the listing closes it now
-    return std::make_unique<PosixDirectory>(directory, status.st_dev);
+    if (listed_ && ::lseek(Fd(), 0, SEEK_SET) != 0) return nullptr;
+    listed_ = true;
+    return std::make_unique<PosixDirectory>(fd_, *device_);
   }
 
   std::unique_ptr<Folder> OpenFolder(const std::string& name) override {
     if (!IsOneEntry(name)) return nullptr;
-    Descriptor fd(OpenBeneath(fd_.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    Descriptor fd(OpenBeneath(Fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
     if (!fd.Valid()) return nullptr;
     return std::make_unique<PosixFolder>(std::move(fd), path_ + name + "/");
   }
 
   std::optional<FileInfo> Query(const std::string& name) override {
     struct stat status {};
-    if (!IsOneEntry(name) ||
-        ::fstatat(fd_.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!IsOneEntry(name) || ::fstatat(Fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       return std::nullopt;
     }
     return InfoFromStat(status, name);
@@ -313,18 +359,16 @@ class PosixFolder final : public Folder {
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) override {
     if (!IsOneEntry(name)) return nullptr;
     // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for regular files.
-    Descriptor fd(OpenBeneath(fd_.Get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    // Whatever took the name since the listing is opened too, and told by Info().
+    Descriptor fd(OpenBeneath(Fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.Valid()) return nullptr;
-    struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-    const FileInfo info = InfoFromStat(status, name);
-    return std::make_unique<PosixReadableFile>(fd.Release(), info);
+    return std::make_unique<PosixReadableFile>(std::move(fd), IsHiddenName(name));
   }
 
   std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
     if (!IsOneEntry(name)) return nullptr;
     // Private until finished: the final mode is given just before the file is committed.
-    const int fd = OpenBeneath(fd_.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd = OpenBeneath(Fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWritableFile>(fd);
   }
@@ -336,9 +380,9 @@ class PosixFolder final : public Folder {
   std::unique_ptr<WritableFile> CreateUnnamed() override {
     static const bool nameable = ::access("/proc/self/fd", F_OK) == 0;
     if (!nameable) return nullptr;
-    Descriptor fd(::openat(fd_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    Descriptor fd(::openat(Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!fd.Valid()) return nullptr;
-    Descriptor folder(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
+    Descriptor folder(::fcntl(Fd(), F_DUPFD_CLOEXEC, 0));
     if (!folder.Valid()) return nullptr;
     return std::make_unique<PosixWritableFile>(fd.Release(), std::move(folder));
   }
@@ -346,33 +390,38 @@ class PosixFolder final : public Folder {
   // The original stays open, and its lease holds writers back, until the rename is done.
   bool ReplaceFile(const std::string& temporary, const std::string& target,
                    ReadableFile&) override {
-    return RenameIn(fd_.Get(), temporary, target, 0);
+    return RenameIn(Fd(), temporary, target, 0);
   }
 
   bool ExchangeFiles(const std::string& first, const std::string& second) override {
-    return RenameIn(fd_.Get(), first, second, RENAME_EXCHANGE);
+    return RenameIn(Fd(), first, second, RENAME_EXCHANGE);
   }
 
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
     if (!IsOneEntry(from) || !IsOneEntry(to)) return false;
-    if (RenameIn(fd_.Get(), from, to, RENAME_NOREPLACE)) return true;
+    if (RenameIn(Fd(), from, to, RENAME_NOREPLACE)) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: a hard link fails just the same when the name
     // is taken.
-    if (::linkat(fd_.Get(), from.c_str(), fd_.Get(), to.c_str(), 0) != 0) return false;
-    ::unlinkat(fd_.Get(), from.c_str(), 0);
+    if (::linkat(Fd(), from.c_str(), Fd(), to.c_str(), 0) != 0) return false;
+    ::unlinkat(Fd(), from.c_str(), 0);
     return true;
   }
 
   bool RemoveFile(const std::string& name) override {
-    return IsOneEntry(name) && ::unlinkat(fd_.Get(), name.c_str(), 0) == 0;
+    return IsOneEntry(name) && ::unlinkat(Fd(), name.c_str(), 0) == 0;
   }
 
-  bool Flush() override { return ::fsync(fd_.Get()) == 0; }
+  bool Flush() override { return ::fsync(Fd()) == 0; }
 
  private:
-  Descriptor fd_;  // O_RDONLY: a descriptor opened only for its path cannot be flushed
+  int Fd() const { return fd_->Get(); }
+
+  SharedDescriptor fd_;  // O_RDONLY: a descriptor opened only for its path cannot be flushed
   std::string path_;
+  // The device an open folder lives on never changes: asked once, by Info() or the listing.
+  std::optional<std::uint64_t> device_;
+  bool listed_ = false;
 };
 
 std::string HomeFolder() {

@@ -21,7 +21,8 @@ class Win32ReadableFile final : public ReadableFile {
  public:
   Win32ReadableFile(FileHandle handle, FileInfo info) : handle_(std::move(handle)), info_(info) {}
 
-  const FileInfo& Info() const override { return info_; }
+  // Known from the open, which needs it to refuse what is no regular file.
+  const FileInfo* Info() const override { return &info_; }
 
   std::int64_t Read(char* buffer, std::size_t size) override {
     DWORD got = 0;
@@ -78,7 +79,9 @@ class Win32WritableFile final : public WritableFile {
 
   // Windows has no owner to keep here: the attribute word is all a copy carries.
   bool KeepAttributesOf(ReadableFile& original, Ownership) override {
-    keptAttributes_ = original.Info().attributes & SettableAttributes;
+    const FileInfo* info = original.Info();
+    if (info == nullptr) return false;
+    keptAttributes_ = info->attributes & SettableAttributes;
     return true;
   }
 

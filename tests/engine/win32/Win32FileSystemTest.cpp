@@ -110,8 +110,8 @@ TEST(Win32Query, IdentityMatchesTheOpenFileUntilItChanges) {
   ASSERT_TRUE(folder);
   const auto queried = folder->Query("a.htm");
   auto file = folder->OpenForReading("a.htm");
-  ASSERT_TRUE(queried && file);
-  EXPECT_EQ(queried->identity, file->Info().identity);
+  ASSERT_TRUE(queried && file && file->Info());
+  EXPECT_EQ(queried->identity, file->Info()->identity);
   file.reset();  // an open file cannot be replaced
   EXPECT_EQ(queried->identity.size, 5u);
   EXPECT_NE(queried->identity.inode, 0u) << "the file index takes part in the identity";
@@ -201,7 +201,7 @@ TEST(Win32Listing, ANameTheCodePageCannotSpellFallsBackToTheShortName) {
 class OriginalInfo final : public fs::ReadableFile {
  public:
   explicit OriginalInfo(fs::FileInfo info) : info_(info) {}
-  const fs::FileInfo& Info() const override { return info_; }
+  const fs::FileInfo* Info() const override { return &info_; }
   std::int64_t Read(char*, std::size_t) override { return -1; }
   bool Rewind() override { return false; }
   void Close() override {}
@@ -281,14 +281,16 @@ TEST(Win32Replace, ReadOnlyHiddenTargetGetsNewContentAndKeepsItsWord) {
   ASSERT_TRUE(folder);
   const auto original = folder->OpenForReading("a.htm");
   ASSERT_TRUE(original);
-  const fs::FileIdentity identity = original->Info().identity;
+  ASSERT_TRUE(original->Info());
+  const fs::FileIdentity identity = original->Info()->identity;
   EXPECT_TRUE(folder->ReplaceFile("temp.vir", "a.htm", *original));
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(AttributesOf(target) & 0x3F, word | (AttributesOf(target) & 0x20));
   EXPECT_FALSE(testing::Exists(root / "temp.vir"));
   char byte = 0;
   EXPECT_EQ(original->Read(&byte, 1), -1) << "the reader was closed";
-  EXPECT_EQ(original->Info().identity, identity);
+  ASSERT_TRUE(original->Info());
+  EXPECT_EQ(original->Info()->identity, identity);
 
   // A move that cannot happen still gives the target its word back.
   const auto again = folder->OpenForReading("a.htm");
