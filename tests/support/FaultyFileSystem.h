@@ -78,11 +78,14 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::vector<std::pair<std::string, std::string>> addedAttributes;
 
   // Fails the count-th call (from 1) of operation; later calls pass. The failed call leaves
-  // error as the system's reason (0: none).
-  void FailCall(Operation operation, int count, fs::ErrorNumber error = 0) {
+  // error as the system's reason (0: none). With a page's name, only the calls on that page's
+  // files count: which of them comes n-th stays the same however many threads make calls.
+  void FailCall(Operation operation, int count, fs::ErrorNumber error = 0, std::string page = {}) {
     failing_ = operation;
     failingCount_ = count;
     failingError_ = error;
+    failingPage_ = std::move(page);
+    failingPageCalls_ = 0;
   }
   // Runs action before every call of operation.
   void Before(Operation operation, std::function<void()> action) {
@@ -102,14 +105,20 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::lock_guard lock(mutex_);
     return allCalls_;
   }
-  // Counts the call; true when it is the one to fail.
-  bool Fails(Operation operation) {
+  // Counts the call, made on the named page's file where one is named; true when it is the
+  // one to fail.
+  bool Fails(Operation operation, const std::string& page = {}) {
     // Pages are tested on several threads at once; a hook may call in again.
     std::lock_guard lock(mutex_);
     if (++allCalls_ == beforeCallCount_ && beforeCall_) std::exchange(beforeCall_, nullptr)();
     if (auto hook = hooks_.find(operation); hook != hooks_.end()) hook->second();
-    const int count = ++calls_[operation];
-    if (failing_ != operation || failingCount_ != count) return false;
+    int count = ++calls_[operation];
+    if (failing_ != operation) return false;
+    if (!failingPage_.empty()) {
+      if (page != failingPage_) return false;
+      count = ++failingPageCalls_;
+    }
+    if (failingCount_ != count) return false;
     fs::SetSystemError(failingError_);
     return true;
   }
@@ -177,6 +186,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::optional<Operation> failing_;
   int failingCount_ = 0;
   fs::ErrorNumber failingError_ = 0;
+  std::string failingPage_;
+  int failingPageCalls_ = 0;
   int allCalls_ = 0;
   int beforeCallCount_ = 0;
   std::function<void()> beforeCall_;
@@ -184,16 +195,17 @@ class FaultyFileSystem : public ForwardingFileSystem {
 
 class FaultyReadableFile : public ForwardingReadableFile {
  public:
-  FaultyReadableFile(FaultyFileSystem& owner, std::unique_ptr<fs::ReadableFile> inner)
-      : ForwardingReadableFile(std::move(inner)), owner_(owner) {}
+  FaultyReadableFile(FaultyFileSystem& owner, std::unique_ptr<fs::ReadableFile> inner,
+                     std::string name)
+      : ForwardingReadableFile(std::move(inner)), owner_(owner), name_(std::move(name)) {}
   std::int64_t Read(char* buffer, std::size_t size) override {
-    return owner_.Fails(Operation::Read) ? -1 : ForwardingReadableFile::Read(buffer, size);
+    return owner_.Fails(Operation::Read, name_) ? -1 : ForwardingReadableFile::Read(buffer, size);
   }
   bool Rewind() override {
-    return !owner_.Fails(Operation::Rewind) && ForwardingReadableFile::Rewind();
+    return !owner_.Fails(Operation::Rewind, name_) && ForwardingReadableFile::Rewind();
   }
   bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
-    if (owner_.Fails(Operation::ReadExtendedAttributes) ||
+    if (owner_.Fails(Operation::ReadExtendedAttributes, name_) ||
         !ForwardingReadableFile::ReadExtendedAttributes(attributes)) {
       return false;
     }
@@ -204,6 +216,7 @@ class FaultyReadableFile : public ForwardingReadableFile {
 
  private:
   FaultyFileSystem& owner_;
+  const std::string name_;
 };
 
 class FaultyWritableFile : public ForwardingWritableFile {
@@ -242,7 +255,7 @@ inline std::unique_ptr<fs::ReadableFile> FaultyFileSystem::OpenForReadingIn(
   if (Fails(Operation::OpenForReading)) return nullptr;
   auto file = ForwardingFileSystem::OpenForReadingIn(folder, name);
   if (!file) return nullptr;
-  return std::make_unique<FaultyReadableFile>(*this, std::move(file));
+  return std::make_unique<FaultyReadableFile>(*this, std::move(file), name);
 }
 
 inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNewIn(fs::Folder& folder,

@@ -85,8 +85,8 @@ TEST(QtWindow, StartUpWidgets) {
 
 TEST(QtWindow, RealFolderScanByMouseAndKeyboard) {
   InfectedTree tree(3, 20);
-  // The second repair fails: each repair rewinds the page once to copy it.
-  tree.fileSystem.FailCall(pagescour::testing::Operation::Rewind, 2);
+  // The second page's repair fails: each repair rewinds the page once to copy it.
+  tree.fileSystem.FailCall(pagescour::testing::Operation::Rewind, 1, 0, "page-0001.htm");
   fs::ScopedFileSystem useTree(tree.fileSystem);
   QtWindow window(*TheApplication);
   window.form->SetWorkerFactory(EngineWorkers());

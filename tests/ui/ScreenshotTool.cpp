@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "engine/fs/FileSystem.h"
+#include "engine/state/ScanState.h"
 #include "tests/ui/support/InfectedTree.h"
 #include "tests/ui/support/QtWindowDriver.h"
 #include "ui/qt/QtDialogs.h"
@@ -107,8 +108,10 @@ int main(int argc, char** argv) {
   if (!QDir().mkpath(folder.path())) return 1;
 
   InfectedTree tree(6, 40);
-  // Each repair rewinds the page once to copy it: the third fails, the fifth waits.
-  tree.fileSystem.FailCall(pagescour::testing::Operation::Rewind, 3);
+  // Each repair rewinds the page once to copy it: the third page's fails, the fifth waits.
+  // One repair at a time, so that the fifth rewind is the fifth page's.
+  TheScanState().ScanThreads = 1;
+  tree.fileSystem.FailCall(pagescour::testing::Operation::Rewind, 1, 0, "page-0002.htm");
   RepairGate gate;
   int repairs = 0;
   tree.fileSystem.Before(pagescour::testing::Operation::Rewind, [&] {

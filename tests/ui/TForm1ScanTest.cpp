@@ -30,8 +30,8 @@ class RealScan : public ::testing::Test {
 };
 
 TEST_F(RealScan, ChosenFolderRowsCountsAndIdleTexts) {
-  // The second repair fails: each repair rewinds the page once to copy it.
-  tree_.fileSystem.FailCall(Operation::Rewind, 2);
+  // The second page's repair fails: each repair rewinds the page once to copy it.
+  tree_.fileSystem.FailCall(Operation::Rewind, 1, 0, "page-0001.htm");
   window_.Dialogs().AnswerFolder(tree_.folder.String());
   window_.form->Button1.Click();
   ASSERT_TRUE(WaitForIdle());
