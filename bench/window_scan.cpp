@@ -12,6 +12,7 @@
 // On stderr: the rows, the status bar's counts and the seconds from the click to the last row.
 // Exit code 0, or 1 when the scan did not end within half an hour.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -30,20 +31,18 @@ using namespace pagescour;
 namespace {
 
 constexpr int LimitMilliseconds = 30 * 60 * 1000;
-// How often the loop looks whether the scan has ended: late by at most this much, at a cost
-// the scan does not notice.
-constexpr int LookMilliseconds = 2;
 
 // Runs the window's event loop until the scan has ended or the limit has passed. The worker's
 // completion handler reaches the window through the display queue behind every row the worker
-// reported, so once it has run no row is still waiting.
+// reported, so once it has run no row is still waiting. The loop looks each time it has
+// nothing left to do: a timer that asked every few milliseconds would wake the UI thread
+// thousands of times in a long scan and charge the window for the driver's own polling.
 bool RunUntilScanEnded(const ui::TForm1& form) {
   QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    if (!form.WorkerPending()) loop.quit();
-  });
-  look.start(LookMilliseconds);
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   &loop, [&] {
+                     if (!form.WorkerPending()) loop.quit();
+                   });
   QTimer::singleShot(LimitMilliseconds, &loop, &QEventLoop::quit);
   loop.exec();
   // What the last rows still owed the screen (layout, painting) is part of showing them.
