@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,16 +35,29 @@ using DisplayCall = std::variant<ScanningShown, ResultReported, PostedCall>;
 // behind by one event per file nor blocks for long. A scanning entry that is followed
 // only by another scanning entry is replaced by it: it would be overwritten unseen.
 // Everything that reports a result is kept.
+//
+// Given a timer, the queue also paces itself: after a drain that showed something, the
+// display calls that follow wait for the next drain until the pace has passed, so a walk
+// that names a file every few microseconds costs the UI thread a few wake-ups and repaints
+// a second, not one per file; nobody reads a path that stands for less than that anyway. A
+// posted call (a worker's end above all) is never held back, and the first entry after a
+// quiet spell is shown at once.
 class DisplayQueue final : public DisplayThread {
  public:
   using BatchHandler = std::function<void(std::vector<DisplayCall>& batch)>;
+  // Runs call on the UI thread once delay has passed; called on the UI thread. False when
+  // there is no timer to be had: the queue then drains as soon as anything arrives.
+  using Later = std::function<bool(std::chrono::milliseconds delay, std::function<void()> call)>;
   static constexpr std::size_t DefaultBatchLimit = 2048;
+  // About the frame rate of a film: a path shown for less goes by unread.
+  static constexpr std::chrono::milliseconds DefaultPace{40};
 
   // uiThread runs the drains; applyBatch gets the calls of each drain, oldest first. A
   // batch ends after a posted call, so a call that runs a nested message loop finds no
-  // earlier entry still waiting.
+  // earlier entry still waiting. Without later, the queue is not paced.
   DisplayQueue(DisplayThread& uiThread, BatchHandler applyBatch,
-               std::size_t batchLimit = DefaultBatchLimit);
+               std::size_t batchLimit = DefaultBatchLimit, Later later = {},
+               std::chrono::milliseconds pace = DefaultPace);
   ~DisplayQueue() override;
   DisplayQueue(const DisplayQueue&) = delete;
   DisplayQueue& operator=(const DisplayQueue&) = delete;

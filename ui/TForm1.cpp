@@ -37,7 +37,12 @@ TForm1::TForm1(Application& application)
       Button1(*this, "Button1", {176, 304, 121, 41}, texts::ChosenFolderIdle),
       StatusBar1(*this, "StatusBar1", {0, 349, 472, 19}, {{300, texts::Idle}, {50, ""}}),
       makeWorker_(EngineWorkers()),
-      display_(application, [this](std::vector<DisplayCall>& batch) { ApplyDisplayBatch(batch); }) {
+      display_(
+          application, [this](std::vector<DisplayCall>& batch) { ApplyDisplayBatch(batch); },
+          DisplayQueue::DefaultBatchLimit,
+          [&application](std::chrono::milliseconds delay, std::function<void()> call) {
+            return application.RunLater(delay, std::move(call));
+          }) {
   ListView1.SetFont({12, Navy});
   Label1.SetFont({12, 0x000000});
   Edit1.SetFont({12, Navy});

@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "engine/fs/FileSystem.h"
 #include "tests/support/Fixture.h"
@@ -218,6 +220,34 @@ TEST(QtWindow, CountsAlwaysWholePathShortenedInItsMiddle) {
     EXPECT_LE(state->fontMetrics().horizontalAdvance(shown), state->contentsRect().width());
     EXPECT_EQ(bar->toolTip().toStdString(), "正在扫描：" + path);
   }
+}
+
+// A worker's flood reaches the window paced: every row in its place, and the path named last
+// shown although nothing came after it to carry it.
+TEST(QtWindow, FloodOfPathsAndResultsEndsShowingEveryRowAndTheLastPath) {
+  QtWindow window(*TheApplication);
+  constexpr int files = 20000;
+  constexpr int infectedEvery = 10;
+  auto pathOf = [](int n) { return "/srv/www/" + std::to_string(n) + ".htm"; };
+  std::thread worker([&] {
+    for (int n = 0; n < files; ++n) {
+      window.form->ShowScanning(pathOf(n));
+      const int infected = n / infectedEvery + 1;
+      if (n % infectedEvery == 0) window.form->ReportResult(pathOf(n), true, infected, infected, 0);
+    }
+    window.form->ShowScanning("/srv/www/last.htm");
+  });
+  const bool shown = QtWindow::RunUntil([&] {
+    return window.Rows().rowCount() == files / infectedEvery &&
+           window.PanelText(0) == "正在扫描：/srv/www/last.htm";
+  });
+  worker.join();
+  ASSERT_TRUE(shown) << window.Rows().rowCount() << " rows; " << window.PanelText(0).toStdString();
+  const auto& rows = window.form->ListView1.Rows();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    ASSERT_EQ(rows[row].caption, pathOf(static_cast<int>(row) * infectedEvery)) << row;
+  }
+  EXPECT_EQ(window.PanelText(1), "感染：2000 清除：2000 失败：0");
 }
 
 // Among thousands of rows a failure is found by its colour: red, where the others are navy.

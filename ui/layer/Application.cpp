@@ -7,4 +7,6 @@ void Application::SetTitle(const std::string& title) {
   TitleChanged(title);
 }
 
+bool Application::RunLater(std::chrono::milliseconds, std::function<void()>) { return false; }
+
 }  // namespace pagescour::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,10 @@ class Application : public DisplayThread {
 
   // Shows the main form and runs the message loop until that form has closed.
   virtual void Run(Form& mainForm) = 0;
+
+  // Runs call on the UI thread once delay has passed; only from the UI thread. False, the
+  // call dropped, where the backend keeps no timers.
+  virtual bool RunLater(std::chrono::milliseconds delay, std::function<void()> call);
 
   // A short sound that tells the user an action was refused.
   virtual void Beep() = 0;

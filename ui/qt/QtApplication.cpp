@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "ui/qt/QtDialogs.h"
@@ -45,6 +46,12 @@ QtApplication::~QtApplication() { QCoreApplication::removeTranslator(&translator
 
 void QtApplication::Post(std::function<void()> call) {
   QMetaObject::invokeMethod(application_.get(), std::move(call), Qt::QueuedConnection);
+}
+
+bool QtApplication::RunLater(std::chrono::milliseconds delay, std::function<void()> call) {
+  // Tied to the application object: a timer still due when it goes away never fires.
+  QTimer::singleShot(delay, application_.get(), std::move(call));
+  return true;
 }
 
 void QtApplication::Run(Form& mainForm) {

@@ -19,6 +19,7 @@ class QtApplication final : public Application {
   Toolkit& Widgets() override { return *toolkit_; }
   // Queued to the UI thread's event loop; calls from one thread keep their order.
   void Post(std::function<void()> call) override;
+  bool RunLater(std::chrono::milliseconds delay, std::function<void()> call) override;
   void Run(Form& mainForm) override;
   void Beep() override;
   void OpenUrl(const std::string& address) override;
