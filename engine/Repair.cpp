@@ -274,17 +274,11 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
       return nullptr;
     }
 
-    fs::ClearSystemError();
-    std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(folder, "temp", ".vir");
+    std::unique_ptr<TemporaryFile> temp =
+        WriteReplacement(folder, *file, found.removed, *file, scratch, context.pieceSize);
     if (!temp) {
       Note(problem);
       return nullptr;
-    }
-    fs::ClearSystemError();
-    if (!CopyWithout(*file, temp->File(), found.removed, scratch, context.pieceSize) ||
-        !temp->File().KeepAttributesOf(*file, fs::Ownership::Keep)) {
-      Note(problem);
-      return nullptr;  // the temporary file removes itself
     }
     original = std::move(file);
     return temp;
@@ -292,6 +286,25 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
     if (problem != nullptr) *problem = {};
     return nullptr;
   }
+}
+
+std::unique_ptr<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
+                                                const std::vector<ByteRange>& without,
+                                                fs::ReadableFile& attributesOf, Scratch& scratch,
+                                                std::size_t pieceSize) {
+  fs::ClearSystemError();
+  std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(folder, "temp", ".vir");
+  if (!temp) return nullptr;
+  fs::ClearSystemError();
+  if (CopyWithout(bytes, temp->File(), without, scratch, pieceSize) &&
+      temp->File().KeepAttributesOf(attributesOf, fs::Ownership::Keep)) {
+    return temp;
+  }
+  // Removing the temporary file must not replace the reason of the step that failed.
+  const fs::ErrorNumber error = fs::LastSystemError();
+  temp.reset();
+  fs::SetSystemError(error);
+  return nullptr;
 }
 
 // Each failing step's reason is read right after it returned; ClearSystemError before a step

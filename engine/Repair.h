@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Removal.h"
 #include "engine/ScanContext.h"
@@ -57,6 +58,15 @@ class TemporaryFile {
   const std::string extension_;
   bool settled_ = false;
 };
+
+// A new temporary file in folder, named by the repair's rule, holding the content of bytes
+// without the ranges given and carrying the attributes of attributesOf: what CommitOver puts in
+// the place of attributesOf. Null when a step fails; nothing of it remains then, and the
+// failing step's reason is left for LastSystemError.
+std::unique_ptr<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
+                                                const std::vector<ByteRange>& without,
+                                                fs::ReadableFile& attributesOf, Scratch& scratch,
+                                                std::size_t pieceSize);
 
 // Why a repair or a backup did not happen: the event a host is told, and the system's error
 // number where a system call failed (0 where none did).

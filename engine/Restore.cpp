@@ -116,11 +116,9 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
   if (state == PageState::Changed && !request_.force) return RestoreOutcome::ChangedSince;
   if (request_.dryRun) return RestoreOutcome::Restorable;
 
-  std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(*pageFolder, "temp", ".vir");
-  if (!temp || !CopyWithout(*backup, temp->File(), {}, scratch_, request_.pieceSize) ||
-      !temp->File().KeepAttributesOf(*current, fs::Ownership::Keep)) {
-    return RestoreOutcome::NotWritten;  // the temporary file removes itself
-  }
+  const std::unique_ptr<TemporaryFile> temp =
+      WriteReplacement(*pageFolder, *backup, {}, *current, scratch_, request_.pieceSize);
+  if (!temp) return RestoreOutcome::NotWritten;
   // The page stays open until the replace is done: writers who come meanwhile wait.
   return temp->CommitOver(pageName, *current) ? RestoreOutcome::Restored
                                               : RestoreOutcome::NotWritten;
