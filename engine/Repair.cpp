@@ -2,42 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/BackupTree.h"
 #include "engine/Infection.h"
 
 namespace pagescour {
 namespace {
 
-// Enough tries to pass any leftovers of earlier runs; past that something is wrong with the
-// folder and the repair fails rather than searching on.
-constexpr int MaximumTemporaryNames = 100;
-
-std::string TemporaryName(const std::string& stem, const std::string& extension, int attempt) {
-  if (attempt == 0) return stem + extension;
-  return stem + "." + std::to_string(attempt) + extension;
-}
-
-// Gives taken the first name of the rule that take accepts. Only a taken name is worth another
-// try; any other refusal would repeat.
-template <typename Take>
-bool TakeFirstFreeName(fs::Folder& folder, const std::string& stem, const std::string& extension,
-                       std::string& taken, Take take) {
-  for (int attempt = 0; attempt < MaximumTemporaryNames; ++attempt) {
-    std::string name = TemporaryName(stem, extension, attempt);
-    if (take(name)) {
-      taken = std::move(name);
-      return true;
-    }
-    // Only a taken name is worth another try; any other refusal would repeat, and its reason
-    // is the taking's, not the query's. The system's word counts first: another repair in the
-    // folder may have taken the name and given it up again since.
-    const fs::ErrorNumber error = fs::LastSystemError();
-    if (!fs::IsAlreadyExisting(error) && !folder.Query(name)) {
-      fs::SetSystemError(error);
-      return false;
-    }
-  }
-  return false;
-}
+// The longest backup name whose unfinished copy is named after it: its ".part" and a number
+// still fit in a name.
+constexpr std::size_t ShortStemLimit = 240;
 
 // Reads count bytes from the file's current position and writes them to "to", or drops
 // them when there is no "to".
@@ -49,46 +22,6 @@ bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count
     if (ReadFully(from, buffer.data(), wanted) != static_cast<std::int64_t>(wanted)) return false;
     if (to != nullptr && !to->Write(buffer.data(), wanted)) return false;
     count -= wanted;
-  }
-  return true;
-}
-
-// The levels of a folder path from the deepest up, each cut at a separator by the path
-// rules (a trail byte equal to one is no cut); drive roots and "/" are not levels.
-std::vector<std::string> FolderLevels(const fs::PathRules& rules, std::string_view folder) {
-  std::vector<std::string> levels;
-  while (!folder.empty()) {
-    const std::size_t cut = rules.FolderPartLength(folder);
-    if (cut != folder.size()) {
-      levels.emplace_back(folder);
-      folder = folder.substr(0, cut);
-    } else if (folder.size() == 1 || folder.back() == ':') {
-      break;
-    } else {
-      folder.remove_suffix(1);
-    }
-  }
-  return levels;
-}
-
-// Creates every missing level of the folder, from the top down; on false the system's reason
-// is left for LastSystemError.
-bool CreateFolders(fs::FileSystem& fileSystem, const std::string& folder) {
-  const std::vector<std::string> levels = FolderLevels(fileSystem.Rules(), folder);
-  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-    const std::optional<fs::FileInfo> existing = fileSystem.Query(*level);
-    if (existing) {
-      if (existing->IsFolder()) continue;
-      fs::SetSystemError(fs::NotAFolderError());
-      return false;
-    }
-    if (fileSystem.CreateFolder(*level)) continue;
-    // Another repair of the same scan may have made it meanwhile.
-    const fs::ErrorNumber error = fs::LastSystemError();
-    const std::optional<fs::FileInfo> now = fileSystem.Query(*level);
-    if (now && now->IsFolder()) continue;
-    fs::SetSystemError(error);
-    return false;
   }
   return true;
 }
@@ -137,110 +70,6 @@ bool RepairPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder
 }
 
 }  // namespace
-
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder, const std::string& stem,
-                                                       const std::string& extension) {
-  std::unique_ptr<fs::WritableFile> file = folder.CreateUnnamed();
-  std::string name;
-  if (!file && !TakeFirstFreeName(folder, stem, extension, name, [&](const std::string& free) {
-        file = folder.CreateNew(free);
-        return file != nullptr;
-      })) {
-    return nullptr;
-  }
-  return std::unique_ptr<TemporaryFile>(
-      new TemporaryFile(folder, std::move(name), std::move(file), stem, extension));
-}
-
-TemporaryFile::TemporaryFile(fs::Folder& folder, std::string name,
-                             std::unique_ptr<fs::WritableFile> file, std::string stem,
-                             std::string extension)
-    : folder_(folder),
-      name_(std::move(name)),
-      file_(std::move(file)),
-      stem_(std::move(stem)),
-      extension_(std::move(extension)) {}
-
-TemporaryFile::~TemporaryFile() {
-  if (!settled_) Discard();
-}
-
-// A file without a name takes one between the flush and the close, when its content is final
-// and the move that needs a name comes next.
-bool TemporaryFile::FlushAndClose() {
-  const bool flushed = file_->Flush();
-  const bool named = flushed && (!name_.empty() || TakeName());
-  const bool closed = file_->Close();
-  return flushed && named && closed;
-}
-
-bool TemporaryFile::TakeName() {
-  return TakeFirstFreeName(folder_, stem_, extension_, name_, [this](const std::string& free) {
-    return file_->GiveName(free, fs::NameLife::Passing);
-  });
-}
-
-bool TemporaryFile::IsUnchangedOriginal(const std::string& name, const fs::ReadableFile& reader) {
-  const std::optional<fs::FileInfo> current = folder_.Query(name);
-  const fs::FileInfo* read = reader.Info();
-  return current && read != nullptr && current->identity == read->identity &&
-         !reader.WriterCameIn();
-}
-
-// The file already lacks the code once the move is done: a folder that cannot be flushed
-// afterwards does not undo that.
-bool TemporaryFile::CommitOver(const std::string& target, fs::ReadableFile& reader) {
-  if (settled_ || !FlushAndClose()) return false;
-  if (!IsUnchangedOriginal(target, reader)) return false;
-  if (folder_.ExchangeFiles(name_, target)) return SettleExchange(target, reader);
-  if (!folder_.ReplaceFile(name_, target, reader)) return false;
-  settled_ = true;
-  folder_.Flush();
-  return true;
-}
-
-// The original now lies under the temporary name, and can still be put back: a write that
-// reached it between the check and the exchange is not lost with it.
-bool TemporaryFile::SettleExchange(const std::string& target, const fs::ReadableFile& reader) {
-  settled_ = true;
-  if (IsUnchangedOriginal(name_, reader)) {
-    // Should the removal fail, the original stays beside its cleaned self, which is no loss.
-    folder_.RemoveFile(name_);
-    folder_.Flush();
-    return true;
-  }
-  // Back: the changed original to its name, the cleaned copy to the temporary one. Should
-  // that fail, the changed original keeps the temporary name and is never removed.
-  if (folder_.ExchangeFiles(name_, target)) settled_ = false;
-  return false;
-}
-
-// A backup that exists is complete: a folder that cannot be flushed afterwards changes nothing.
-bool TemporaryFile::CommitAs(const std::string& finalName) {
-  if (settled_) return false;
-  if (name_.empty()) {
-    // Its first name is its final one: nothing is moved, and a name taken meanwhile refuses it.
-    if (!file_->Flush() || !file_->GiveName(finalName, fs::NameLife::Kept)) return false;
-    name_ = finalName;
-    settled_ = true;
-    file_->Close();  // flushed already: the named content is whole
-    folder_.Flush();
-    return true;
-  }
-  if (!FlushAndClose()) return false;
-  if (!folder_.MoveNoReplace(name_, finalName)) return false;
-  settled_ = true;
-  folder_.Flush();
-  return true;
-}
-
-bool TemporaryFile::Discard() {
-  if (settled_) return true;
-  file_->Close();
-  // A file that never had a name is gone with its closing.
-  settled_ = name_.empty() || folder_.RemoveFile(name_);
-  return settled_;
-}
 
 std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
                                               fs::Folder& folder, const std::string& name,
@@ -293,7 +122,7 @@ std::unique_ptr<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::Readable
                                                 fs::ReadableFile& attributesOf, Scratch& scratch,
                                                 std::size_t pieceSize) {
   fs::ClearSystemError();
-  std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(folder, "temp", ".vir");
+  std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateBeside(folder);
   if (!temp) return nullptr;
   fs::ClearSystemError();
   if (CopyWithout(bytes, temp->File(), without, scratch, pieceSize) &&
@@ -313,23 +142,22 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
                 const std::string& name, fs::ErrorNumber* error) {
   if (error != nullptr) *error = 0;
   try {
-    const fs::PathRules& rules = fileSystem.Rules();
-    const std::string backupPath = BackupPathOf(fileSystem, folder, name);
+    BackupTree tree(fileSystem);
+    const std::string backupName = BackupTree::BackupName(name);
+    std::unique_ptr<fs::Folder> backupFolder = tree.OpenMirror(folder.Path(), false);
     // The first backup ever made of a file is the one kept.
-    if (fileSystem.Query(backupPath)) return true;
+    if (backupFolder && backupFolder->Query(backupName)) return true;
     fs::ClearSystemError();
     const std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     if (!file) return Failed(error);
-
-    const std::string backupFolderPath(rules.FolderPart(backupPath));
     fs::ClearSystemError();
-    if (!CreateFolders(fileSystem, backupFolderPath)) return Failed(error);
-    const std::unique_ptr<fs::Folder> backupFolder = fileSystem.OpenFolder(backupFolderPath);
+    if (!backupFolder) backupFolder = tree.OpenMirror(folder.Path(), true);
     if (!backupFolder) return Failed(error);
-    const std::string backupName(rules.NamePart(backupPath));
+    // Only where the system names no file late; a long name's copy takes a short stem.
+    const std::string stem =
+        backupName.size() <= ShortStemLimit ? backupName : std::string("backup");
     fs::ClearSystemError();
-    std::unique_ptr<TemporaryFile> temp =
-        TemporaryFile::CreateIn(*backupFolder, backupName, ".part");
+    std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(*backupFolder, stem, ".part");
     if (!temp) return Failed(error);
     fs::ClearSystemError();
     const fs::FileInfo* original = file->Info();
@@ -339,8 +167,9 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
         !temp->File().SetModifiedTime(original->identity.modifiedNanoseconds) ||
         !temp->CommitAs(backupName)) {
       Failed(error);
+      temp.reset();
       // Another run may have made the first backup meanwhile: that one is kept.
-      return fileSystem.Query(backupPath).has_value();
+      return backupFolder->Query(backupName).has_value();
     }
     return true;
   } catch (...) {
@@ -350,7 +179,9 @@ bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder
 
 std::string BackupPathOf(fs::FileSystem& fileSystem, const fs::Folder& folder,
                          const std::string& name) {
-  return fileSystem.Rules().BackupPath(fileSystem.BackupRoot(), folder.Path() + name);
+  const fs::PathRules& rules = fileSystem.Rules();
+  const std::string mirrored = rules.BackupPath(fileSystem.BackupRoot(), folder.Path() + name);
+  return std::string(rules.FolderPart(mirrored)) + BackupTree::BackupName(name);
 }
 
 bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,

@@ -8,58 +8,12 @@
 #include "engine/Removal.h"
 #include "engine/ScanContext.h"
 #include "engine/Scratch.h"
+#include "engine/TemporaryFile.h"
 #include "engine/fs/FileSystem.h"
 
 namespace pagescour {
 
-// A temporary file this repair created in a folder, reached through that folder alone. Commit
-// moves it over the target; Discard removes it. If neither succeeded, the destructor removes
-// it, so no failure path leaves one behind. The folder outlives it.
-class TemporaryFile {
- public:
-  // Creates a new file in the folder. Where the system allows, it has no name until it is
-  // committed, so a process killed before then leaves nothing; the name it then takes, and
-  // else the name it is created under, is the first free one of "temp.vir", "temp.1.vir",
-  // "temp.2.vir", ...: an existing file of that name is never touched.
-  static std::unique_ptr<TemporaryFile> CreateIn(fs::Folder& folder, const std::string& stem,
-                                                 const std::string& extension);
-  ~TemporaryFile();
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // Empty while the file has no name.
-  const std::string& Name() const { return name_; }
-  fs::WritableFile& File() { return *file_; }
-
-  // Flushes the file, gives one without a name its name, closes it, then moves it over
-  // target, which keeps the attributes of the original that reader has open; refused when
-  // target is no longer that file as it was read, or someone opened it for writing meanwhile,
-  // so another writer's content is never replaced. The reader may be closed on the way, where
-  // the system replaces no open file.
-  bool CommitOver(const std::string& target, fs::ReadableFile& reader);
-  // Flushes, closes and moves the file to a name where nothing exists yet; a file without a
-  // name takes that one as its first.
-  bool CommitAs(const std::string& finalName);
-  bool Discard();
-
- private:
-  TemporaryFile(fs::Folder& folder, std::string name, std::unique_ptr<fs::WritableFile> file,
-                std::string stem, std::string extension);
-  bool FlushAndClose();
-  // Gives a file without a name the first free name of the rule, meant to pass.
-  bool TakeName();
-  bool IsUnchangedOriginal(const std::string& name, const fs::ReadableFile& reader);
-  bool SettleExchange(const std::string& target, const fs::ReadableFile& reader);
-
-  fs::Folder& folder_;
-  std::string name_;
-  std::unique_ptr<fs::WritableFile> file_;
-  const std::string stem_;
-  const std::string extension_;
-  bool settled_ = false;
-};
-
-// A new temporary file in folder, named by the repair's rule, holding the content of bytes
+// A new temporary file beside folder's entries (TemporaryFile::CreateBeside), holding the content of bytes
 // without the ranges given and carrying the attributes of attributesOf: what CommitOver puts in
 // the place of attributesOf. Null when a step fails; nothing of it remains then, and the
 // failing step's reason is left for LastSystemError.

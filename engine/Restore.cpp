@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/BackupTree.h"
 #include "engine/Infection.h"
 #include "engine/Repair.h"
 
@@ -15,6 +16,15 @@ namespace {
 // The page as it was before the repair, as the repair left it, or neither.
 enum class PageState { AsBackedUp, AsRepaired, Changed };
 
+// Where the pages of one level of the backup tree are: their folder, open; or why it is not.
+struct PageSide {
+  std::unique_ptr<fs::Folder> folder;
+  std::string path;  // ends in a separator; empty where the level copies no folder
+  fs::ErrorNumber error = 0;
+  // The level copies no folder at all: the levels beneath it are roots, opened by their path.
+  bool childrenAreRoots = false;
+};
+
 class Restorer {
  public:
   Restorer(const RestoreRequest& request, RestoreHost& host)
@@ -23,38 +33,93 @@ class Restorer {
         rules_(request.fileSystem.Rules()),
         backupRoot_(request.fileSystem.BackupRoot()) {}
 
-  // Walks the backup folder depth first, a subfolder the moment it is met.
-  void Walk(const std::string& backupFolder) {
-    std::unique_ptr<fs::Folder> root = request_.fileSystem.OpenFolder(backupFolder);
-    if (!root) return;
+  // Walks the backup folder depth first, a subfolder the moment it is met, with the pages'
+  // folder beside it.
+  void Walk(std::unique_ptr<fs::Folder> backupRoot, PageSide pages) {
     struct Level {
-      std::unique_ptr<fs::Folder> folder;
+      std::unique_ptr<fs::Folder> backup;
       std::unique_ptr<fs::DirectoryEnumeration> listing;
+      PageSide pages;
     };
     std::vector<Level> levels;
-    if (auto listing = root->List()) levels.push_back({std::move(root), std::move(listing)});
+    fs::ClearSystemError();
+    if (auto listing = backupRoot->List()) {
+      levels.push_back({std::move(backupRoot), std::move(listing), std::move(pages)});
+    } else {
+      host_.Notice(RestoreNotice::FolderNotRead, backupRoot->Path(), fs::LastSystemError());
+    }
     fs::DirectoryEntry entry;
     while (!levels.empty() && request_.active) {
       Level& level = levels.back();
       if (!level.listing->Next(entry)) {
+        if (const fs::ErrorNumber failure = level.listing->Failure(); failure != 0) {
+          host_.Notice(RestoreNotice::FolderNotRead, level.backup->Path(), failure);
+        }
         levels.pop_back();
       } else if (entry.name == "." || entry.name == "..") {
         continue;
       } else if (entry.attributes & fs::attribute::Directory) {
-        std::unique_ptr<fs::Folder> sub = level.folder->OpenFolder(entry.name);
-        std::unique_ptr<fs::DirectoryEnumeration> listing = sub ? sub->List() : nullptr;
-        if (listing) levels.push_back({std::move(sub), std::move(listing)});
+        std::unique_ptr<fs::Folder> sub = OpenTrusted(*level.backup, entry.name);
+        if (!sub) continue;
+        fs::ClearSystemError();
+        std::unique_ptr<fs::DirectoryEnumeration> listing = sub->List();
+        if (!listing) {
+          host_.Notice(RestoreNotice::FolderNotRead, sub->Path(), fs::LastSystemError());
+          continue;
+        }
+        PageSide pages = PagesBeneath(level.pages, *sub, entry.name);
+        levels.push_back({std::move(sub), std::move(listing), std::move(pages)});
       } else if ((entry.attributes & (fs::attribute::ReparsePoint | fs::attribute::Device)) == 0) {
-        Consider(*level.folder, entry.name);
+        Consider(*level.backup, entry.name, level.pages);
       }
     }
   }
 
+  // The page side of a backup folder path, for the first level of a walk: the folder that the
+  // level copies, opened as the user or the system names it.
+  PageSide RootPages(const std::string& backupFolder) {
+    PageSide pages;
+    const std::optional<std::string> probe =
+        rules_.OriginalPath(backupRoot_, rules_.WithTrailingSeparator(backupFolder) + "x.rename");
+    if (!probe) {
+      pages.childrenAreRoots = true;
+      return pages;
+    }
+    pages.path = std::string(rules_.FolderPart(*probe));
+    fs::ClearSystemError();
+    pages.folder = request_.fileSystem.OpenFolder(pages.path);
+    if (!pages.folder) pages.error = fs::LastSystemError();
+    return pages;
+  }
+
+  // A subfolder of the backup tree that may be trusted; null, told, for one that may not.
+  std::unique_ptr<fs::Folder> OpenTrusted(fs::Folder& backup, const std::string& name) {
+    fs::ClearSystemError();
+    std::unique_ptr<fs::Folder> sub = backup.OpenFolder(name);
+    if (!sub) {
+      host_.Notice(RestoreNotice::FolderNotRead, backup.Path() + name, fs::LastSystemError());
+      return nullptr;
+    }
+    if (!IsTrusted(*sub)) return nullptr;
+    return sub;
+  }
+
+  bool IsTrusted(fs::Folder& folder) {
+    const std::optional<fs::FileInfo> info = folder.Info();
+    if (info && request_.fileSystem.IsTrustedAsMine(*info)) return true;
+    host_.Notice(RestoreNotice::FolderRefused, folder.Path(), 0);
+    return false;
+  }
+
  private:
-  void Consider(fs::Folder& backupFolder, const std::string& backupName);
+  PageSide PagesBeneath(const PageSide& parent, fs::Folder& backup, const std::string& name);
+  void Consider(fs::Folder& backupFolder, const std::string& backupName, const PageSide& pages);
+  // The page name a backup stands for; none when it stands for no web page of the folder.
+  std::optional<std::string> PageNameOf(const std::string& backupName, const PageSide& pages);
   // None for a page equal to its backup, which has nothing to put back.
   std::optional<RestoreOutcome> Restore(fs::Folder& backupFolder, const std::string& backupName,
-                                        const std::string& page, RestoreReport& report);
+                                        fs::Folder& pageFolder, const std::string& pageName,
+                                        RestoreReport& report);
   PageState StateOf(fs::ReadableFile& page, fs::ReadableFile& backup, const Findings& findings);
 
   const RestoreRequest& request_;
@@ -64,15 +129,59 @@ class Restorer {
   Scratch scratch_;
 };
 
-void Restorer::Consider(fs::Folder& backupFolder, const std::string& backupName) {
+// A level beneath one whose folder is open is reached from it, one name through no link; a
+// failure there stands for every page beneath. Only beneath a level that copies no folder (the
+// backup tree's root on Windows, whose levels are drives) is a folder opened by its path.
+PageSide Restorer::PagesBeneath(const PageSide& parent, fs::Folder& backup,
+                                const std::string& name) {
+  if (!parent.folder && !parent.childrenAreRoots) {
+    return PageSide{nullptr, parent.path + name + rules_.Separator(), parent.error};
+  }
+  if (!parent.folder) return RootPages(backup.Path());
+  PageSide pages;
+  pages.path = parent.path + name + rules_.Separator();
+  fs::ClearSystemError();
+  pages.folder = parent.folder->OpenFolder(name);
+  if (!pages.folder) pages.error = fs::LastSystemError();
+  return pages;
+}
+
+std::optional<std::string> Restorer::PageNameOf(const std::string& backupName,
+                                                const PageSide& pages) {
+  if (!BackupTree::IsShortenedName(backupName)) {
+    std::optional<std::string> name = BackupTree::PageName(backupName);
+    if (!name || !IsWebPageFile(rules_, *name)) return std::nullopt;
+    return name;
+  }
+  // A name too long for its backup's: the folder's entry whose backup this would be.
+  if (!pages.folder) return std::nullopt;
+  std::unique_ptr<fs::DirectoryEnumeration> listing = pages.folder->List();
+  fs::DirectoryEntry entry;
+  while (listing && listing->Next(entry)) {
+    if (BackupTree::BackupName(entry.name) == backupName && IsWebPageFile(rules_, entry.name)) {
+      return entry.name;
+    }
+  }
+  return std::nullopt;
+}
+
+void Restorer::Consider(fs::Folder& backupFolder, const std::string& backupName,
+                        const PageSide& pages) {
   try {
+    const std::optional<std::string> pageName = PageNameOf(backupName, pages);
+    // Only backups of web pages are ours; a ".part" is a backup never finished.
+    if (!pageName) return;
     RestoreReport report;
     report.backup = backupFolder.Path() + backupName;
-    const std::optional<std::string> page = rules_.OriginalPath(backupRoot_, report.backup);
-    // Only backups of web pages are ours; a ".part" is a backup never finished.
-    if (!page || !IsWebPageFile(rules_, *page)) return;
-    report.path = *page;
-    const std::optional<RestoreOutcome> outcome = Restore(backupFolder, backupName, *page, report);
+    report.path = pages.path + *pageName;
+    std::optional<RestoreOutcome> outcome;
+    if (!pages.folder) {
+      report.error = pages.error;
+      outcome = fs::IsNoSuchEntry(pages.error) ? RestoreOutcome::PageMissing
+                                               : RestoreOutcome::Unreachable;
+    } else {
+      outcome = Restore(backupFolder, backupName, *pages.folder, *pageName, report);
+    }
     if (!outcome) return;
     report.outcome = *outcome;
     host_.Report(report);
@@ -90,25 +199,32 @@ PageState Restorer::StateOf(fs::ReadableFile& page, fs::ReadableFile& backup,
   return PageState::Changed;
 }
 
-// The page is read through its own folder, opened by the page's path; from then on
-// everything goes through that folder, as a repair does.
+// Everything goes through the page's folder, as a repair does.
 std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
                                                 const std::string& backupName,
-                                                const std::string& page, RestoreReport& report) {
-  const std::string pageName(rules_.NamePart(page));
-  const std::unique_ptr<fs::Folder> pageFolder =
-      request_.fileSystem.OpenFolder(std::string(rules_.FolderPart(page)));
-  if (!pageFolder) return RestoreOutcome::PageMissing;
-  std::unique_ptr<fs::ReadableFile> current = fs::OpenRegularFile(*pageFolder, pageName);
+                                                fs::Folder& pageFolder,
+                                                const std::string& pageName,
+                                                RestoreReport& report) {
+  fs::ClearSystemError();
+  const std::unique_ptr<fs::ReadableFile> backup = fs::OpenRegularFile(backupFolder, backupName);
+  if (!backup) {
+    report.error = fs::LastSystemError();
+    return RestoreOutcome::Unreadable;
+  }
+  // A hard link planted in the tree to someone else's file is no backup of ours.
+  if (!request_.fileSystem.IsTrustedAsMine(*backup->Info())) return RestoreOutcome::BackupRefused;
+  fs::ClearSystemError();
+  std::unique_ptr<fs::ReadableFile> current = fs::OpenRegularFile(pageFolder, pageName);
   if (!current) {
-    const std::optional<fs::FileInfo> info = pageFolder->Query(pageName);
+    report.error = fs::LastSystemError();
+    const std::optional<fs::FileInfo> info = pageFolder.Query(pageName);
     return info && info->IsRegularFile() ? RestoreOutcome::Unreadable : RestoreOutcome::PageMissing;
   }
   // Watched before the first byte is read: a write the comparison could miss is noticed.
   if (!current->WatchForWriters()) return RestoreOutcome::Unreadable;
-  const std::unique_ptr<fs::ReadableFile> backup = fs::OpenRegularFile(backupFolder, backupName);
-  if (!backup || !FindRemovals(*backup, request_.matcher, request_.occurrences, scratch_,
-                               request_.pieceSize, report.findings)) {
+  if (!FindRemovals(*backup, request_.matcher, request_.occurrences, scratch_, request_.pieceSize,
+                    report.findings)) {
+    report.error = fs::LastSystemError();
     return RestoreOutcome::Unreadable;
   }
   const PageState state = StateOf(*current, *backup, report.findings);
@@ -117,22 +233,37 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
   if (request_.dryRun) return RestoreOutcome::Restorable;
 
   const std::unique_ptr<TemporaryFile> temp =
-      WriteReplacement(*pageFolder, *backup, {}, *current, scratch_, request_.pieceSize);
-  if (!temp) return RestoreOutcome::NotWritten;
+      WriteReplacement(pageFolder, *backup, {}, *current, scratch_, request_.pieceSize);
+  if (!temp) {
+    report.error = fs::LastSystemError();
+    return RestoreOutcome::NotWritten;
+  }
   // The page stays open until the replace is done: writers who come meanwhile wait.
-  return temp->CommitOver(pageName, *current) ? RestoreOutcome::Restored
-                                              : RestoreOutcome::NotWritten;
+  fs::ClearSystemError();
+  if (temp->CommitOver(pageName, *current)) return RestoreOutcome::Restored;
+  report.error = fs::LastSystemError();
+  return RestoreOutcome::NotWritten;
 }
 
 }  // namespace
 
 void RestoreFolder(const RestoreRequest& request, RestoreHost& host, const std::string& folder) {
   try {
-    const fs::PathRules& rules = request.fileSystem.Rules();
-    // The backup tree's copy of the folder is where a backup of a page in it would go.
-    const std::string probe = rules.BackupPath(request.fileSystem.BackupRoot(),
-                                               rules.WithTrailingSeparator(folder) + "x");
-    Restorer(request, host).Walk(std::string(rules.FolderPart(probe)));
+    Restorer restorer(request, host);
+    BackupTree tree(request.fileSystem);
+    std::unique_ptr<fs::Folder> backup = tree.OpenRoot(false);
+    if (!backup || !restorer.IsTrusted(*backup)) return;
+    for (const std::string& level : tree.MirrorLevels(folder)) {
+      backup = backup->OpenFolder(level);
+      // No backup was ever made under this folder.
+      if (!backup || !restorer.IsTrusted(*backup)) return;
+    }
+    PageSide pages;
+    pages.path = request.fileSystem.Rules().WithTrailingSeparator(folder);
+    fs::ClearSystemError();
+    pages.folder = request.fileSystem.OpenFolder(folder);
+    if (!pages.folder) pages.error = fs::LastSystemError();
+    restorer.Walk(std::move(backup), std::move(pages));
   } catch (...) {
     // Only memory can fail outside a page's treatment; the restore ends.
   }
@@ -140,7 +271,11 @@ void RestoreFolder(const RestoreRequest& request, RestoreHost& host, const std::
 
 void RestoreEverything(const RestoreRequest& request, RestoreHost& host) {
   try {
-    Restorer(request, host).Walk(request.fileSystem.BackupRoot());
+    Restorer restorer(request, host);
+    std::unique_ptr<fs::Folder> root = BackupTree(request.fileSystem).OpenRoot(false);
+    if (!root || !restorer.IsTrusted(*root)) return;
+    PageSide pages = restorer.RootPages(root->Path());
+    restorer.Walk(std::move(root), std::move(pages));
   } catch (...) {
   }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/BackupTree.h"
 #include "engine/Infection.h"
 #include "engine/OrderedScan.h"
 #include "engine/Repair.h"
@@ -134,6 +135,11 @@ class Walker {
   bool Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes);
   bool EnterSubfolder(fs::Folder& parent, const std::string& name, AttributeWord attributes);
   bool MayEnter(std::uint64_t device);
+  // The backup tree reached by a path that does not spell its root (a link in it): it is
+  // walked by no scan, however it is reached.
+  bool IsBackupRootByOtherPath(fs::Folder& parent, const std::string& name);
+  // Whether the entry was an earlier run's leftover, now cleared or told of.
+  bool ClearedLeftover(fs::Folder& parent, const std::string& name, const std::string& path);
   bool WalkedAlready(fs::Folder& folder, std::optional<WalkedFolders::Identity>& identity);
   bool IsGone(fs::Folder& parent, const std::string& name, fs::ErrorNumber error);
   void EndLevel();
@@ -185,6 +191,9 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
     const fs::PathRules& rules = context_.fileSystem.Rules();
     const std::string entryPath = parent.Path() + name;
     if (rules.IsInBackupTree(backupRoot_, rules.WithTrailingSeparator(entryPath))) return false;
+    if (IsBackupRootByOtherPath(parent, name) || ClearedLeftover(parent, name, entryPath)) {
+      return false;
+    }
     // A bind mount inside a drive shows files of the drive's own device again: a drive's walk
     // leaves every mount to its own walk, not only those of other devices.
     if (stay_ == StayOnFileSystem::Yes && mounts_.IsMountPoint(entryPath)) return false;
@@ -202,6 +211,30 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
     // Out of memory for a long name, say: this folder is not walked, the rest is.
     return false;
   }
+}
+
+bool Walker::IsBackupRootByOtherPath(fs::Folder& parent, const std::string& name) {
+  BackupTree tree(context_.fileSystem);
+  if (name != tree.RootName()) return false;
+  const std::optional<fs::FileInfo> info = parent.Query(name);
+  return info && info->IsFolder() && tree.IsRoot(*info);
+}
+
+// A dry run changes nothing, leftovers included.
+bool Walker::ClearedLeftover(fs::Folder& parent, const std::string& name,
+                             const std::string& path) {
+  if (!IsTemporaryName(name) || !context_.host.RepairWanted()) return false;
+  switch (ClearLeftover(context_.fileSystem, parent, name)) {
+    case Leftover::Removed:
+      Notify(ScanEvent::LeftoverRemoved, path);
+      return true;
+    case Leftover::Kept:
+      Notify(ScanEvent::LeftoverKept, path);
+      return true;
+    case Leftover::NotOurs:
+      break;
+  }
+  return false;
 }
 
 // Starts walking the folder; false when it is not walked at all (walked already in this run,

@@ -30,6 +30,10 @@ const char* WhatText(ScanEvent event) {
       return "只清除了这一个名字";
     case ScanEvent::NameUnreachable:
       return "无法打开（名称超出本机代码页）";
+    case ScanEvent::LeftoverRemoved:
+      return "已删除上次运行留下的临时文件夹";
+    case ScanEvent::LeftoverKept:
+      return "上次运行留下的临时文件夹未删除";
   }
   return "";
 }
@@ -47,6 +51,10 @@ const char* OwnReason(ScanEvent event) {
       return "网页还有其他硬链接，它们仍指向未清除的内容";
     case ScanEvent::NameUnreachable:
       return "名称含本机代码页没有的字符，且没有短名称可用";
+    case ScanEvent::LeftoverRemoved:
+      return "清除中途被终止时留下的副本，只有本用户能读；网页本身完好";
+    case ScanEvent::LeftoverKept:
+      return "其中有清除时另存的文件（网页在清除期间被改动），请查看后自行删除";
     default:
       return nullptr;
   }

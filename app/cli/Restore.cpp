@@ -13,6 +13,12 @@
 namespace pagescour::cli {
 namespace {
 
+std::string SystemReason(fs::ErrorNumber error) {
+  if (error == 0) return "原因不明";
+  const std::string described = fs::DescribeSystemError(error);
+  return described.empty() ? "系统错误 " + std::to_string(error) : described;
+}
+
 const char* Reason(RestoreOutcome outcome) {
   switch (outcome) {
     case RestoreOutcome::ChangedSince:
@@ -24,6 +30,10 @@ const char* Reason(RestoreOutcome outcome) {
       return "无法读取网页或其备份，或网页正被写入";
     case RestoreOutcome::NotWritten:
       return "无法把备份写回网页，网页保持原样";
+    case RestoreOutcome::Unreachable:
+      return "无法从所给的文件夹逐级到达网页所在的文件夹（路径中有符号链接或不是文件夹），网页未动";
+    case RestoreOutcome::BackupRefused:
+      return "备份不可信（不属于本用户、有其他硬链接或不是普通文件），未使用";
     case RestoreOutcome::Restored:
     case RestoreOutcome::Restorable:
       break;
@@ -51,6 +61,10 @@ class ConsoleRestore final : public RestoreHost {
     record.backup = report.backup;
     if (!done) {
       record.error = Reason(report.outcome);
+      const bool systemSaidWhy = report.error != 0 && report.outcome != RestoreOutcome::PageMissing;
+      if (report.outcome == RestoreOutcome::Unreachable || systemSaidWhy) {
+        record.error += "：" + SystemReason(report.error);
+      }
       // As the scan's notices: what, where, why.
       WriteText(Stream::Err, "pagescour-cli: 恢复失败：" +
                                  EscapedPath(report.path, PathBackslash()) + "：" + record.error +
@@ -59,13 +73,26 @@ class ConsoleRestore final : public RestoreHost {
     WriteOut(records_.Record(record));
   }
 
+  // Said as the scan's notices are; a part of the backups left unused fails the restore.
+  void Notice(RestoreNotice notice, const std::string& path, fs::ErrorNumber error) override {
+    failedFolders_ = true;
+    const std::string what = notice == RestoreNotice::FolderRefused
+                                 ? "备份文件夹不可信，其中的备份未使用"
+                                 : "无法读取备份文件夹";
+    const std::string why = notice == RestoreNotice::FolderRefused
+                                ? "它不属于本用户，或其他用户可以写入"
+                                : SystemReason(error);
+    WriteText(Stream::Err, "pagescour-cli: " + what + "：" + EscapedPath(path, PathBackslash()) +
+                               "：" + why + "\n");
+  }
+
   void Counts() {
     const std::string counts = records_.RestoreCounts(restored_, failed_);
     if (records_.CountsOnStdout()) return WriteOut(counts);
     WriteText(Stream::Err, counts);
   }
 
-  bool Failed() const { return failed_ > 0 || outputFailed_; }
+  bool Failed() const { return failed_ > 0 || outputFailed_ || failedFolders_; }
   bool OutputFailed() const { return outputFailed_; }
 
  private:
@@ -82,6 +109,7 @@ class ConsoleRestore final : public RestoreHost {
   std::int32_t restored_ = 0;
   std::int32_t failed_ = 0;
   bool outputFailed_ = false;
+  bool failedFolders_ = false;
 };
 
 }  // namespace

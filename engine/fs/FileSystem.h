@@ -197,14 +197,35 @@ class Folder {
   // Creates a file without a name in the folder, which leaves nothing behind should the
   // process end before WritableFile::GiveName; null where the system or the folder cannot.
   virtual std::unique_ptr<WritableFile> CreateUnnamed() = 0;
-  // Moves the temporary file over the target, which keeps the attributes it has. original is
-  // the target open for reading: a backend that cannot replace an open file closes it first,
-  // one that can keeps it open, and so its watch for writers, until the move is done.
-  virtual bool ReplaceFile(const std::string& temporary, const std::string& target,
+  // Moves the entry temporary of the folder "from" (this one or one on the same volume) over
+  // this folder's entry target, which keeps the attributes it has. original is the target
+  // open for reading: a backend that cannot replace an open file closes it first, one that can
+  // keeps it open, and so its watch for writers, until the move is done.
+  virtual bool ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
                            ReadableFile& original) = 0;
-  // Swaps two names atomically, so each names the other's file; false, changing nothing,
-  // where the system cannot (the caller then replaces the plain way).
-  virtual bool ExchangeFiles(const std::string& first, const std::string& second) = 0;
+  bool ReplaceFile(const std::string& temporary, const std::string& target,
+                   ReadableFile& original) {
+    return ReplaceFile(*this, temporary, target, original);
+  }
+  // Swaps this folder's entry first with the entry second of "other" (this one or one on the
+  // same volume) atomically, so each names the other's file; false, changing nothing, where
+  // the system cannot (the caller then replaces the plain way).
+  virtual bool ExchangeFiles(const std::string& first, Folder& other,
+                             const std::string& second) = 0;
+  bool ExchangeFiles(const std::string& first, const std::string& second) {
+    return ExchangeFiles(first, *this, second);
+  }
+  // Creates a subfolder that only this process's user may enter. Passing: one the caller
+  // removes again when its work is done, refused where the folder would keep its name
+  // (append-only), and marked so that a later run can tell a leftover of its own
+  // (IsPassingFolderOfMine).
+  virtual bool CreateFolder(const std::string& name, NameLife life) = 0;
+  // Removes an empty subfolder.
+  virtual bool RemoveFolder(const std::string& name) = 0;
+  // Claims the folder for this handle among the processes that claim it too, until the handle
+  // closes or its process ends: false when another handle holds the claim. True without a
+  // claim where the system has none (Windows, where no leftover is ever cleared).
+  virtual bool Claim() = 0;
   // Moves a file to a name where nothing may exist yet; fails, changing nothing, if something
   // does.
   virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;
@@ -232,6 +253,14 @@ class FileSystem {
 
   // Root of the backup tree, ending in a separator.
   virtual std::string BackupRoot() = 0;
+  // Whether what the info describes may be trusted as this process's user's own: a folder of
+  // that user's that no one else may write to, or a regular file of that user's with no other
+  // name (no hard link planted to someone else's file). True where the system tells no owner
+  // (Windows).
+  virtual bool IsTrustedAsMine(const FileInfo& info) const = 0;
+  // Whether the info describes a passing folder (Folder::CreateFolder) that a process of this
+  // user made: only such a folder is ever taken for a leftover of an earlier run.
+  virtual bool IsPassingFolderOfMine(const FileInfo& info) const = 0;
   // The drives a full-disk scan may walk, in their system order, with their kinds.
   virtual std::vector<Drive> Drives() = 0;
 };

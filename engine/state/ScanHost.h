@@ -22,6 +22,8 @@ enum class ScanEvent {
   PageChanged,          // the page changed while it was repaired: left as the other writer made it
   OtherLinksInfected,   // the repaired page had other hard links, which keep the infection
   NameUnreachable,      // the system cannot spell a folder's or page's name in our calls
+  LeftoverRemoved,      // an earlier run, killed while repairing, left a private copy: removed
+  LeftoverKept,         // such a leftover holds what a run set aside, or resists removal: left
 };
 struct RepairReport;
 

@@ -32,10 +32,10 @@ class WatchedFileSystem final : public ForwardingFileSystem {
     if (!file || watchesWriters) return file;
     return std::make_unique<UnwatchedReader>(std::move(file));
   }
-  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
                        const std::string& second) override {
     if (auto before = std::exchange(beforeExchange, nullptr)) before();
-    const bool exchanged = ForwardingFileSystem::ExchangeFilesIn(folder, first, second);
+    const bool exchanged = ForwardingFileSystem::ExchangeFilesIn(folder, first, other, second);
     if (auto after = std::exchange(afterExchange, nullptr)) after();
     return exchanged;
   }

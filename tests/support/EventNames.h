@@ -30,6 +30,10 @@ inline const char* NameOf(ScanEvent event) {
       return "OtherLinksInfected";
     case ScanEvent::NameUnreachable:
       return "NameUnreachable";
+    case ScanEvent::LeftoverRemoved:
+      return "LeftoverRemoved";
+    case ScanEvent::LeftoverKept:
+      return "LeftoverKept";
   }
   return "?";
 }

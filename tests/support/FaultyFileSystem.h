@@ -39,6 +39,7 @@ enum class Operation {
   ReadExtendedAttributes,
   CreateUnnamed,
   GiveName,
+  RemoveFolder,
 };
 
 inline const char* NameOf(Operation operation) {
@@ -62,7 +63,8 @@ inline const char* NameOf(Operation operation) {
                                       "FlushFolder",
                                       "ReadExtendedAttributes",
                                       "CreateUnnamed",
-                                      "GiveName"};
+                                      "GiveName",
+                                      "RemoveFolder"};
   return names[static_cast<int>(operation)];
 }
 
@@ -157,15 +159,22 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
                                                 const std::string& name) override;
   std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) override;
-  bool ReplaceFileIn(fs::Folder& folder, const std::string& temporary, const std::string& target,
-                     fs::ReadableFile& original) override {
+  bool ReplaceFileIn(fs::Folder& folder, fs::Folder& from, const std::string& temporary,
+                     const std::string& target, fs::ReadableFile& original) override {
     return !Fails(Operation::ReplaceFile) &&
-           ForwardingFileSystem::ReplaceFileIn(folder, temporary, target, original);
+           ForwardingFileSystem::ReplaceFileIn(folder, from, temporary, target, original);
   }
-  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
                        const std::string& second) override {
     return !Fails(Operation::ExchangeFiles) &&
-           ForwardingFileSystem::ExchangeFilesIn(folder, first, second);
+           ForwardingFileSystem::ExchangeFilesIn(folder, first, other, second);
+  }
+  bool CreateFolderIn(fs::Folder& folder, const std::string& name, fs::NameLife life) override {
+    return !Fails(Operation::CreateFolder) &&
+           ForwardingFileSystem::CreateFolderIn(folder, name, life);
+  }
+  bool RemoveFolderIn(fs::Folder& folder, const std::string& name) override {
+    return !Fails(Operation::RemoveFolder) && ForwardingFileSystem::RemoveFolderIn(folder, name);
   }
   bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from,
                        const std::string& to) override {

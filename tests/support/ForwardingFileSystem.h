@@ -70,15 +70,27 @@ class ForwardingFolder final : public fs::Folder {
   std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<fs::WritableFile> CreateNew(const std::string& name) override;
   std::unique_ptr<fs::WritableFile> CreateUnnamed() override;
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
+  using fs::Folder::ExchangeFiles;
+  using fs::Folder::ReplaceFile;
+  bool ReplaceFile(fs::Folder& from, const std::string& temporary, const std::string& target,
                    fs::ReadableFile& original) override;
-  bool ExchangeFiles(const std::string& first, const std::string& second) override;
+  bool ExchangeFiles(const std::string& first, fs::Folder& other,
+                     const std::string& second) override;
+  bool CreateFolder(const std::string& name, fs::NameLife life) override;
+  bool RemoveFolder(const std::string& name) override;
+  bool Claim() override { return inner_->Claim(); }
   bool MoveNoReplace(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& name) override;
   bool Flush() override;
 
  private:
   ForwardingFileSystem& owner_;
+  // The inner folder of one of this file system's folders; any other as it is.
+  static fs::Folder& InnerOf(fs::Folder& folder) {
+    auto* forwarding = dynamic_cast<ForwardingFolder*>(&folder);
+    return forwarding != nullptr ? *forwarding->inner_ : folder;
+  }
+
   std::unique_ptr<fs::Folder> inner_;
 };
 
@@ -96,6 +108,12 @@ class ForwardingFileSystem : public fs::FileSystem {
     return backupRoot.empty() ? inner_.BackupRoot() : backupRoot;
   }
   std::vector<fs::Drive> Drives() override { return inner_.Drives(); }
+  bool IsTrustedAsMine(const fs::FileInfo& info) const override {
+    return inner_.IsTrustedAsMine(info);
+  }
+  bool IsPassingFolderOfMine(const fs::FileInfo& info) const override {
+    return inner_.IsPassingFolderOfMine(info);
+  }
 
   // Where backups go instead of the inner file system's root, when not empty; ends in a
   // separator.
@@ -123,13 +141,20 @@ class ForwardingFileSystem : public fs::FileSystem {
   virtual std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) {
     return folder.CreateUnnamed();
   }
-  virtual bool ReplaceFileIn(fs::Folder& folder, const std::string& temporary,
+  // from and other: inner folders too.
+  virtual bool ReplaceFileIn(fs::Folder& folder, fs::Folder& from, const std::string& temporary,
                              const std::string& target, fs::ReadableFile& original) {
-    return folder.ReplaceFile(temporary, target, original);
+    return folder.ReplaceFile(from, temporary, target, original);
   }
-  virtual bool ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+  virtual bool ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
                                const std::string& second) {
-    return folder.ExchangeFiles(first, second);
+    return folder.ExchangeFiles(first, other, second);
+  }
+  virtual bool CreateFolderIn(fs::Folder& folder, const std::string& name, fs::NameLife life) {
+    return folder.CreateFolder(name, life);
+  }
+  virtual bool RemoveFolderIn(fs::Folder& folder, const std::string& name) {
+    return folder.RemoveFolder(name);
   }
   virtual bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from, const std::string& to) {
     return folder.MoveNoReplace(from, to);
@@ -168,12 +193,19 @@ inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateNew(const std::
 inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateUnnamed() {
   return owner_.CreateUnnamedIn(*inner_);
 }
-inline bool ForwardingFolder::ReplaceFile(const std::string& temporary, const std::string& target,
-                                          fs::ReadableFile& original) {
-  return owner_.ReplaceFileIn(*inner_, temporary, target, original);
+inline bool ForwardingFolder::ReplaceFile(fs::Folder& from, const std::string& temporary,
+                                          const std::string& target, fs::ReadableFile& original) {
+  return owner_.ReplaceFileIn(*inner_, InnerOf(from), temporary, target, original);
 }
-inline bool ForwardingFolder::ExchangeFiles(const std::string& first, const std::string& second) {
-  return owner_.ExchangeFilesIn(*inner_, first, second);
+inline bool ForwardingFolder::ExchangeFiles(const std::string& first, fs::Folder& other,
+                                            const std::string& second) {
+  return owner_.ExchangeFilesIn(*inner_, first, InnerOf(other), second);
+}
+inline bool ForwardingFolder::CreateFolder(const std::string& name, fs::NameLife life) {
+  return owner_.CreateFolderIn(*inner_, name, life);
+}
+inline bool ForwardingFolder::RemoveFolder(const std::string& name) {
+  return owner_.RemoveFolderIn(*inner_, name);
 }
 inline bool ForwardingFolder::MoveNoReplace(const std::string& from, const std::string& to) {
   return owner_.MoveNoReplaceIn(*inner_, from, to);

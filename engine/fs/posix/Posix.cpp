@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -305,10 +306,19 @@ class PosixWritableFile final : public WritableFile {
   Descriptor folder_;
 };
 
-bool RenameIn(int folder, const std::string& from, const std::string& to, unsigned int flags) {
+bool Rename(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+            unsigned int flags) {
   return IsOneEntry(from) && IsOneEntry(to) &&
-         ::renameat2(folder, from.c_str(), folder, to.c_str(), flags) == 0;
+         ::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), flags) == 0;
 }
+
+bool RenameIn(int folder, const std::string& from, const std::string& to, unsigned int flags) {
+  return Rename(folder, from, folder, to, flags);
+}
+
+// A passing folder's mark: private to its owner, and sticky, which no folder of ours needs
+// otherwise, so that it is not mistaken for one the user made.
+constexpr mode_t PassingFolderMode = S_ISVTX | S_IRWXU;
 
 // A folder held open by its descriptor. Its entries are reached through it alone: a name is
 // resolved beneath it and through no link, so a folder renamed, moved or swapped for a link
@@ -387,15 +397,38 @@ class PosixFolder final : public Folder {
     return std::make_unique<PosixWritableFile>(fd.Release(), std::move(folder));
   }
 
+  using Folder::ExchangeFiles;
+  using Folder::ReplaceFile;
+
   // The original stays open, and its lease holds writers back, until the rename is done.
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
+  bool ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
                    ReadableFile&) override {
-    return RenameIn(Fd(), temporary, target, 0);
+    const int fromFd = FdOf(from);
+    return fromFd >= 0 && Rename(fromFd, temporary, Fd(), target, 0);
   }
 
-  bool ExchangeFiles(const std::string& first, const std::string& second) override {
-    return RenameIn(Fd(), first, second, RENAME_EXCHANGE);
+  bool ExchangeFiles(const std::string& first, Folder& other, const std::string& second) override {
+    const int otherFd = FdOf(other);
+    return otherFd >= 0 && Rename(Fd(), first, otherFd, second, RENAME_EXCHANGE);
   }
+
+  // mkdirat names one entry and follows no link: a link of that name makes it fail (EEXIST).
+  bool CreateFolder(const std::string& name, NameLife life) override {
+    if (!IsOneEntry(name)) return false;
+    if (life == NameLife::Passing && KeepsEveryName(Fd())) {
+      errno = EPERM;
+      return false;
+    }
+    return ::mkdirat(Fd(), name.c_str(), life == NameLife::Passing ? PassingFolderMode : 0700) ==
+           0;
+  }
+
+  bool RemoveFolder(const std::string& name) override {
+    return IsOneEntry(name) && ::unlinkat(Fd(), name.c_str(), AT_REMOVEDIR) == 0;
+  }
+
+  // An advisory lock of the open folder: a killed holder loses it with its descriptors.
+  bool Claim() override { return ::flock(Fd(), LOCK_EX | LOCK_NB) == 0; }
 
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
     if (!IsOneEntry(from) || !IsOneEntry(to)) return false;
@@ -416,6 +449,13 @@ class PosixFolder final : public Folder {
 
  private:
   int Fd() const { return fd_->Get(); }
+
+  // Another folder of this backend, for a move between two; -1 (EXDEV) for any other.
+  static int FdOf(Folder& folder) {
+    if (const auto* posix = dynamic_cast<const PosixFolder*>(&folder)) return posix->Fd();
+    errno = EXDEV;
+    return -1;
+  }
 
   SharedDescriptor fd_;  // O_RDONLY: a descriptor opened only for its path cannot be flushed
   std::string path_;
@@ -456,6 +496,17 @@ class PosixFileSystem final : public FileSystem {
   std::string BackupRoot() override { return HomeFolder() + "/!pagescour/"; }
 
   std::vector<Drive> Drives() override { return MountedDrives(); }
+
+  bool IsTrustedAsMine(const FileInfo& info) const override {
+    if (info.owner != ::geteuid()) return false;
+    if (info.IsFolder()) return (info.mode & (S_IWGRP | S_IWOTH)) == 0;
+    return info.IsRegularFile() && info.links == 1;
+  }
+
+  bool IsPassingFolderOfMine(const FileInfo& info) const override {
+    // A folder made in a set-group-id folder inherits that bit.
+    return info.IsFolder() && info.owner == ::geteuid() && (info.mode & ~S_ISGID) == PassingFolderMode;
+  }
 
  private:
   PosixPathRules rules_;

@@ -180,7 +180,10 @@ class Win32Folder final : public Folder {
   // the move does, it gets its own word back (the new content under the old attributes).
   // Windows replaces no file while a handle to it is open, not even one of the replacer's
   // own, and cannot watch it for writers meanwhile as POSIX can: the reader goes first.
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
+  using Folder::ExchangeFiles;
+  using Folder::ReplaceFile;
+
+  bool ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
                    ReadableFile& original) override {
     if (!IsOneEntry(temporary) || !IsOneEntry(target)) return false;
     original.Close();
@@ -188,14 +191,25 @@ class Win32Folder final : public Folder {
     const DWORD saved = ::GetFileAttributesA(targetPath.c_str());
     const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
     if (haveSaved) ::SetFileAttributesA(targetPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const bool moved = ::MoveFileExA((path_ + temporary).c_str(), targetPath.c_str(),
+    const bool moved = ::MoveFileExA((from.Path() + temporary).c_str(), targetPath.c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (haveSaved) ::SetFileAttributesA(targetPath.c_str(), saved);
     return moved;
   }
 
   // Windows swaps no two names in one step: the repair replaces the plain way.
-  bool ExchangeFiles(const std::string&, const std::string&) override { return false; }
+  bool ExchangeFiles(const std::string&, Folder&, const std::string&) override { return false; }
+
+  // The folder inherits its parent's security, as any new file does here.
+  bool CreateFolder(const std::string& name, NameLife) override {
+    return IsOneEntry(name) && ::CreateDirectoryA((path_ + name).c_str(), nullptr) != FALSE;
+  }
+
+  bool RemoveFolder(const std::string& name) override {
+    return IsOneEntry(name) && ::RemoveDirectoryA((path_ + name).c_str()) != FALSE;
+  }
+
+  bool Claim() override { return true; }
 
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
     return IsOneEntry(from) && IsOneEntry(to) &&
@@ -236,6 +250,11 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::string BackupRoot() override { return "C:\\!pagescour\\"; }
+
+  // The owner is not read here: every backup and folder counts as the user's own.
+  bool IsTrustedAsMine(const FileInfo&) const override { return true; }
+  // Nothing marks a folder as ours: no leftover is ever taken for one.
+  bool IsPassingFolderOfMine(const FileInfo&) const override { return false; }
 
   std::vector<Drive> Drives() override;
 
