@@ -201,6 +201,7 @@ bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
       if (BackupFile(context.fileSystem, scratch, folder, name, &backupError)) {
         report.backup = BackupPathOf(context.fileSystem, folder, name);
       } else {
+        report.backupError = backupError;
         Tell(context.host, ScanEvent::BackupFailed, folder.Path() + name, backupError);
       }
     }

@@ -63,6 +63,9 @@ bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
 struct RepairReport {
   std::optional<Findings> findings;  // what the page held as the repair read it; none if unread
   std::string backup;                // the page's backup copy, when one exists afterwards
+  // Why the backup that was wanted could not be made (0: no reason given); none when it was
+  // made or not wanted.
+  std::optional<fs::ErrorNumber> backupError;
 };
 
 // CleanFile, telling what it found and where the backup is.

@@ -207,7 +207,7 @@ bool TemporaryFile::CommitAs(const std::string& finalName) {
 
 bool TemporaryFile::Discard() {
   if (settled_) return true;
-  file_->Close();
+  if (file_) file_->Close();
   // A file that never had a name is gone with its closing.
   settled_ = name_.empty() || Home().RemoveFile(name_);
   return settled_;

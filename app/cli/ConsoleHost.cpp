@@ -1,5 +1,6 @@
 #include "app/cli/ConsoleHost.h"
 
+#include "app/cli/Notices.h"
 #include "engine/Repair.h"
 
 namespace pagescour::cli {
@@ -30,6 +31,7 @@ void ConsoleHost::ReportFindings(const RepairReport& report) {
     pending_.removed = report.findings->removed;
   }
   pending_.backup = report.backup;
+  if (report.backupError) pending_.backupError = SystemReason(*report.backupError);
   pending_.error = FailureReason(report);
 }
 

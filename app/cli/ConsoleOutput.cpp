@@ -35,9 +35,11 @@ void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
 }
 
 void ConsoleOutput::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
-  if (records_.CountsOnStdout()) return WriteOut(records_.Counts(infected, cleaned, failed));
+  if (records_.CountsOnStdout()) {
+    return WriteOut(records_.Counts(infected, cleaned, failed, unbacked_));
+  }
   ClearProgress();
-  WriteText(Stream::Err, texts::Counts(infected, cleaned, failed) + "\n");
+  WriteText(Stream::Err, records_.RecordWriter::Counts(infected, cleaned, failed, unbacked_));
 }
 
 void ConsoleOutput::Message(std::string_view text) {
@@ -47,6 +49,7 @@ void ConsoleOutput::Message(std::string_view text) {
 
 void ConsoleOutput::Notice(ScanEvent event, const std::string& path, fs::ErrorNumber error) {
   if (LeavesScanIncomplete(event)) incomplete_ = true;
+  if (event == ScanEvent::BackupFailed) ++unbacked_;
   Message(NoticeText(event, path, error));
 }
 

@@ -49,6 +49,7 @@ class ConsoleOutput {
   bool progressShown_ = false;
   bool failed_ = false;
   bool incomplete_ = false;
+  std::int32_t unbacked_ = 0;  // pages cleaned without the backup asked for
   std::int32_t infected_ = 0;
   std::int32_t cleaned_ = 0;
   std::int32_t failedCount_ = 0;

@@ -147,15 +147,19 @@ std::string JsonRecords::Record(const FileRecord& record) const {
   }
   json += "], ";
   json += record.backup.empty() ? "\"backup\": null" : PathMember("backup", record.backup);
-  json += ", \"error\": " + TextOrNull(record.error) + "}\n";
+  json += ", \"error\": " + TextOrNull(record.error);
+  if (!record.backupError.empty()) json += ", \"backup_error\": " + TextOrNull(record.backupError);
+  json += "}\n";
   return json;
 }
 
-std::string JsonRecords::Counts(std::int32_t infected, std::int32_t cleaned,
-                                std::int32_t failed) const {
-  return "{\"summary\": {\"infected\": " + std::to_string(infected) +
-         ", \"cleaned\": " + std::to_string(cleaned) + ", \"failed\": " + std::to_string(failed) +
-         "}}\n";
+std::string JsonRecords::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed,
+                                std::int32_t unbacked) const {
+  std::string json = "{\"summary\": {\"infected\": " + std::to_string(infected) +
+                     ", \"cleaned\": " + std::to_string(cleaned) +
+                     ", \"failed\": " + std::to_string(failed);
+  if (unbacked > 0) json += ", \"unbacked\": " + std::to_string(unbacked);
+  return json + "}}\n";
 }
 
 std::string JsonRecords::RestoreCounts(std::int32_t restored, std::int32_t failed) const {

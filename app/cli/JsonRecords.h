@@ -27,8 +27,8 @@ class JsonRecords final : public RecordWriter {
   std::string Record(std::string_view path, Outcome outcome) const override;
   std::string Record(const FileRecord& record) const override;
   bool CountsOnStdout() const override { return true; }
-  std::string Counts(std::int32_t infected, std::int32_t cleaned,
-                     std::int32_t failed) const override;
+  std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed,
+                     std::int32_t unbacked = 0) const override;
   std::string RestoreCounts(std::int32_t restored, std::int32_t failed) const override;
 
  private:

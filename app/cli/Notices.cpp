@@ -62,16 +62,15 @@ const char* OwnReason(ScanEvent event) {
 
 }  // namespace
 
+std::string SystemReason(fs::ErrorNumber error) {
+  if (error == 0) return "原因不明";
+  const std::string described = fs::DescribeSystemError(error);
+  return described.empty() ? "系统错误 " + std::to_string(error) : described;
+}
+
 std::string NoticeText(ScanEvent event, std::string_view path, fs::ErrorNumber error) {
-  std::string reason;
-  if (const char* own = OwnReason(event)) {
-    reason = own;
-  } else if (error != 0) {
-    reason = fs::DescribeSystemError(error);
-    if (reason.empty()) reason = "系统错误 " + std::to_string(error);
-  } else {
-    reason = "原因不明";
-  }
+  const char* own = OwnReason(event);
+  const std::string reason = own != nullptr ? std::string(own) : SystemReason(error);
   return std::string(WhatText(event)) + "：" + EscapedPath(path, PathBackslash()) + "：" + reason;
 }
 

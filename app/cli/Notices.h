@@ -7,6 +7,10 @@
 
 namespace pagescour::cli {
 
+// The system's words for the error, in the user's language where the system has them; a
+// number or "unknown" where it has none.
+std::string SystemReason(fs::ErrorNumber error);
+
 // The line (without "pagescour-cli: " and the line end) that tells the user of a scan event:
 // "<what>：<path>：<reason>", the path escaped as records escape it, the reason the system's
 // words for error or, where no system call failed, the scanner's own.

@@ -63,8 +63,10 @@ std::string_view OutcomeText(Outcome outcome) {
 }
 
 std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned,
-                                 std::int32_t failed) const {
-  return texts::Counts(infected, cleaned, failed) + "\n";
+                                 std::int32_t failed, std::int32_t unbacked) const {
+  std::string line = texts::Counts(infected, cleaned, failed);
+  if (unbacked > 0) line += " 未备份：" + std::to_string(unbacked);
+  return line + "\n";
 }
 
 std::string RecordWriter::RestoreCounts(std::int32_t restored, std::int32_t failed) const {

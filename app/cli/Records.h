@@ -44,6 +44,7 @@ struct FileRecord {
   std::vector<ByteRange> removed;
   std::string backup;  // the backup copy's path; empty when there is none
   std::string error;   // why the file could not be treated; empty when it could
+  std::string backupError;  // why the backup that was asked for could not be made, or empty
 };
 
 // How result records and the counts reach the reader: one class per format.
@@ -60,9 +61,10 @@ class RecordWriter {
   // Whether the counts line follows the records on stdout, or goes to stderr so that stdout
   // holds records alone.
   virtual bool CountsOnStdout() const = 0;
-  // The counts line, its line end included.
-  virtual std::string Counts(std::int32_t infected, std::int32_t cleaned,
-                             std::int32_t failed) const;
+  // The counts line, its line end included; unbacked: the pages cleaned without the backup
+  // that was asked for, told only when there are any.
+  virtual std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed,
+                             std::int32_t unbacked = 0) const;
   // The counts line of a restore, its line end included.
   virtual std::string RestoreCounts(std::int32_t restored, std::int32_t failed) const;
 };

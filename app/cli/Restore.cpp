@@ -7,17 +7,12 @@
 #include <memory>
 
 #include "app/cli/Interrupt.h"
+#include "app/cli/Notices.h"
 #include "app/cli/System.h"
 #include "engine/Restore.h"
 
 namespace pagescour::cli {
 namespace {
-
-std::string SystemReason(fs::ErrorNumber error) {
-  if (error == 0) return "原因不明";
-  const std::string described = fs::DescribeSystemError(error);
-  return described.empty() ? "系统错误 " + std::to_string(error) : described;
-}
 
 const char* Reason(RestoreOutcome outcome) {
   switch (outcome) {

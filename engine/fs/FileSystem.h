@@ -248,8 +248,6 @@ class FileSystem {
   virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
   // What is at the path, without following a final symbolic link; nullopt when nothing.
   virtual std::optional<FileInfo> Query(const std::string& path) = 0;
-  // Creates one folder level.
-  virtual bool CreateFolder(const std::string& path) = 0;
 
   // Root of the backup tree, ending in a separator.
   virtual std::string BackupRoot() = 0;

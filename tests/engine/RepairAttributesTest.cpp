@@ -218,23 +218,28 @@ TEST_F(RepairAttributes, ABackupOfAnotherOwnersSetIdFileHasNoSetIdBits) {
   EXPECT_EQ(ModeOf(BackupOf(mine)), 06755u);
 }
 
-// Until the exchange the cleaned copy has no name; it takes the first free name of the rule
-// just before it.
+// Until the exchange the cleaned copy has no name; it takes one just before it, inside the
+// private folder the repair made beside the page under the first free name of the rule.
 TEST_F(RepairAttributes, TheCleanedCopyHasNoNameUntilTheExchange) {
   const std::string path = site / "a.htm";
   WriteFile(path, "head" + Code);
   WriteFile(site / "temp.vir", "the user's own");
   testing::FaultyFileSystem watched;
-  std::set<std::string> whileWriting, atTheExchange;
-  watched.Before(testing::Operation::Write, [&] { whileWriting = NamesIn(site.Path()); });
-  watched.Before(testing::Operation::ExchangeFiles, [&] { atTheExchange = NamesIn(site.Path()); });
+  std::set<std::string> whileWriting, insideWhileWriting, insideAtTheExchange;
+  watched.Before(testing::Operation::Write, [&] {
+    whileWriting = NamesIn(site.Path());
+    insideWhileWriting = NamesIn(site / "temp.1.vir");
+  });
+  watched.Before(testing::Operation::ExchangeFiles,
+                 [&] { insideAtTheExchange = NamesIn(site / "temp.1.vir"); });
   fs::ScopedFileSystem scope(watched);
   if (!fs::SystemFileSystem().OpenFolder(site.Path())->CreateUnnamed()) {
     GTEST_SKIP() << "the file system of " << site.Path() << " makes no file without a name";
   }
   ASSERT_TRUE(CleanFile(host, path));
-  EXPECT_EQ(whileWriting, (std::set<std::string>{"a.htm", "temp.vir"}));
-  EXPECT_EQ(atTheExchange, (std::set<std::string>{"a.htm", "temp.vir", "temp.1.vir"}));
+  EXPECT_EQ(whileWriting, (std::set<std::string>{"a.htm", "temp.vir", "temp.1.vir"}));
+  EXPECT_EQ(insideWhileWriting, std::set<std::string>{});
+  EXPECT_EQ(insideAtTheExchange, std::set<std::string>{"temp.vir"});
   EXPECT_EQ(NamesIn(site.Path()), (std::set<std::string>{"a.htm", "temp.vir"}));
   EXPECT_EQ(ReadFile(site / "temp.vir"), "the user's own");
 }

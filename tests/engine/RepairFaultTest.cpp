@@ -134,9 +134,14 @@ bool HeldFolderIsFollowedOrKept() {
 }
 
 // The stray files under root with their content.
+// What a folder stands for among the strays' contents.
+const std::string AFolder = "(a folder)";
+
 std::map<std::string, std::string> StraysWithContent(const std::string& root) {
   std::map<std::string, std::string> strays;
-  for (const std::string& stray : StrayTemporaryFiles(root)) strays[stray] = ReadFile(stray);
+  for (const std::string& stray : StrayTemporaryFiles(root)) {
+    strays[stray] = std::filesystem::is_directory(stray) ? AFolder : ReadFile(stray);
+  }
   return strays;
 }
 
@@ -175,7 +180,9 @@ TEST_F(RepairFaults, EveryFailedStepLeavesTheOriginal) {
         }
         // An original that could not be removed stays whole beside its cleaned self.
         std::map<std::string, std::string> strays;
-        if (operation == Operation::RemoveFile) strays[site / "temp.vir"] = Original;
+        if (operation == Operation::RemoveFile) {
+          strays = {{site / "temp.vir", AFolder}, {site / "temp.vir/temp.vir", Original}};
+        }
         EXPECT_EQ(StraysWithContent(site.Path()), strays) << where;
       }
     }
@@ -232,16 +239,20 @@ TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersio
       EXPECT_FALSE(run(site, operation, call)) << where;
       const std::map<std::string, std::string> strays = StraysWithContent(site.Path());
       if (operation == Operation::ExchangeFiles) {
-        // The undo failed: the writer's version keeps the temporary name, never removed.
+        // The undo failed: the writer's version is set aside in the private folder, under a
+        // name no clearing of leftovers takes.
         EXPECT_EQ(ReadFile(path), Cleaned) << where;
-        EXPECT_EQ(strays, (std::map<std::string, std::string>{{site / "temp.vir", Writer}}))
+        EXPECT_EQ(strays, (std::map<std::string, std::string>{{site / "temp.vir", AFolder},
+                                                              {site / "temp.vir/kept.vir", Writer}}))
             << where;
       } else {
         // A step that failed before the swap was tried left no room for the writer.
         EXPECT_EQ(ReadFile(path), writerCame ? Writer : Original) << where;
         // Only a cleaned copy that could not be removed may stay.
         std::map<std::string, std::string> expected;
-        if (operation == Operation::RemoveFile) expected[site / "temp.vir"] = Cleaned;
+        if (operation == Operation::RemoveFile) {
+          expected = {{site / "temp.vir", AFolder}, {site / "temp.vir/temp.vir", Cleaned}};
+        }
         EXPECT_EQ(strays, expected) << where;
       }
     }

@@ -157,27 +157,28 @@ TEST_F(Repair, TellsWhatItFoundAndWhereTheBackupIs) {
 // backup folder this one was about to make, or takes "temp.vir" and gives it up again.
 class AnotherRepairGetsThereFirst : public testing::ForwardingFileSystem {
  public:
-  bool CreateFolder(const std::string& path) override {
-    ForwardingFileSystem::CreateFolder(path);
-    return ForwardingFileSystem::CreateFolder(path);  // refused: it exists now
-  }
-  std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder&) override { return nullptr; }
-  std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
-                                                const std::string& name) override {
-    if (name == "temp.vir" && !tookTempVir) {
+  bool CreateFolderIn(fs::Folder& folder, const std::string& name, fs::NameLife life) override {
+    if (life == fs::NameLife::Passing) {
+      if (name != "temp.vir" || tookTempVir) {
+        return ForwardingFileSystem::CreateFolderIn(folder, name, life);
+      }
       tookTempVir = true;
       fs::SetSystemError(Exists());
-      return nullptr;
+      return false;
     }
-    return ForwardingFileSystem::CreateNewIn(folder, name);
+    ForwardingFileSystem::CreateFolderIn(folder, name, life);
+    return ForwardingFileSystem::CreateFolderIn(folder, name, life);  // refused: it exists now
   }
+  std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder&) override { return nullptr; }
   bool tookTempVir = false;
 
  private:
   // The number the system gives a name that exists.
   static fs::ErrorNumber Exists() {
     const testing::TempFolder folder;
-    fs::SystemFileSystem().CreateFolder(folder.Path());
+    const std::unique_ptr<fs::Folder> open = fs::SystemFileSystem().OpenFolder(folder.Path());
+    open->CreateFolder("x", fs::NameLife::Kept);
+    open->CreateFolder("x", fs::NameLife::Kept);
     return fs::LastSystemError();
   }
 };

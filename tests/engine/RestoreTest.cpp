@@ -18,12 +18,16 @@ using testing::WriteFile;
 class Recorder final : public RestoreHost {
  public:
   void Report(const RestoreReport& report) override { reports.push_back(report); }
+  void Notice(RestoreNotice notice, const std::string& path, fs::ErrorNumber) override {
+    notices.emplace_back(notice, path);
+  }
   std::map<std::string, RestoreOutcome> Outcomes() const {
     std::map<std::string, RestoreOutcome> outcomes;
     for (const RestoreReport& report : reports) outcomes[report.path] = report.outcome;
     return outcomes;
   }
   std::vector<RestoreReport> reports;
+  std::vector<std::pair<RestoreNotice, std::string>> notices;
 };
 
 class Restore : public Repair {

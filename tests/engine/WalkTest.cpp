@@ -217,7 +217,8 @@ TEST_F(Walk, TellsTheHostOfEachFolderAndPageItCouldNotRead) {
   } cases[] = {
       {Operation::OpenFolder, 1, {"FolderNotListed . 5"}},
       {Operation::OpenDirectory, 1, {"FolderNotListed . 5"}},
-      {Operation::OpenFolder, 2, {"SubfolderNotEntered sub 5"}},
+      // The second opens the private folder of a.htm's repair, the third the subfolder.
+      {Operation::OpenFolder, 3, {"SubfolderNotEntered sub 5"}},
       {Operation::OpenDirectory, 2, {"SubfolderNotEntered sub 5"}},
       {Operation::OpenForReading, 1, {"PageNotRead a.htm 5"}},
       {Operation::Read, 1, {"PageNotRead a.htm 5"}},

@@ -105,10 +105,12 @@ TEST_F(ConcurrentWriter, AWriteAtAnyMomentOfTheReplaceIsKeptAndTheRepairFails) {
          std::filesystem::rename(path + ".new", path);
        },
        nullptr, "<p>n</p>" + Code},
-      // The exchange has put the original under the temporary name: the write reaches it
+      // The exchange has put the original in the repair's passing folder: the write reaches it
       // there, and the exchange is undone.
       {"appends between the exchange and the check", nullptr,
-       [](const std::string& path) { Append(path.substr(0, path.rfind('/')) + "/temp.vir", "+"); },
+       [](const std::string& path) {
+         Append(path.substr(0, path.rfind('/')) + "/temp.vir/temp.vir", "+");
+       },
        Infected + "+"},
   };
   for (const auto& c : cases) {

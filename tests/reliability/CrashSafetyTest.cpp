@@ -3,7 +3,8 @@
 // mode and owner; every backup present is whole; a rerun finishes the job, undisturbed by
 // what the kills left behind. Where the file system makes files without a name, copies are
 // named only in the moment before the exchange: a kill leaves at most one, whole (the cleaned
-// page before the exchange, the original after it), and never a ".part". Seeded:
+// page before the exchange, the original after it), each inside a folder no one else may enter,
+// and never a ".part"; the rerun clears those folders. Seeded:
 // PAGESCOUR_KILL_SEED=N replays a run; PAGESCOUR_KILLS=N and PAGESCOUR_KILL_SECONDS=S bound the
 // kills per mode (40, 60 s).
 
@@ -18,6 +19,7 @@
 #include <map>
 #include <random>
 
+#include "engine/TemporaryFile.h"
 #include "tests/reliability/CliRun.h"
 #include "tests/support/PosixFixture.h"
 
@@ -55,6 +57,12 @@ bool MakesUnnamedFiles(const std::string& folder) {
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+uid_t OwnerOf(const std::string& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status.st_uid;
+}
 
 // The program's options for its threads: as many as the machine has cores, or one.
 class CrashSafety : public ::testing::TestWithParam<std::vector<std::string>> {
@@ -110,14 +118,25 @@ class CrashSafety : public ::testing::TestWithParam<std::vector<std::string>> {
     }
     EXPECT_EQ(ReadFile(site / "f0/notes.txt"), Code) << when;
     EXPECT_EQ(ReadFile(site / "f0/clean.htm"), "<html></html>") << when;
+    leftoverFolders = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(site.Path())) {
       const std::string path = entry.path().string();
-      if (entry.is_directory() || pages.contains(path) || EndsWith(path, "notes.txt") ||
-          EndsWith(path, "clean.htm")) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory()) {
+        if (IsTemporaryName(name)) {
+          ++leftoverFolders;
+          // No one else may enter it: whatever it holds, the web server cannot read.
+          EXPECT_EQ(testing::ModeOf(path), static_cast<mode_t>(S_ISVTX | S_IRWXU)) << when << path;
+          EXPECT_EQ(OwnerOf(path), ::geteuid()) << when << path;
+        }
         continue;
       }
-      const std::string name = entry.path().filename().string();
+      if (pages.contains(path) || EndsWith(path, "notes.txt") || EndsWith(path, "clean.htm")) {
+        continue;
+      }
       ASSERT_TRUE(name.starts_with("temp.") && name.ends_with(".vir")) << when << path;
+      ASSERT_TRUE(IsTemporaryName(std::filesystem::path(FolderOf(path)).filename().string()))
+          << when << ": " << path << " lies beside the pages, not in a private folder";
       ++temporaryFiles;
       // Named only once whole, just before the exchange: one of the folder's pages, cleaned
       // or, after the exchange, original.
@@ -138,7 +157,6 @@ class CrashSafety : public ::testing::TestWithParam<std::vector<std::string>> {
       if (entry.is_directory()) continue;
       const std::string path = entry.path().string();
       if (EndsWith(path, ".part")) {
-        ++temporaryFiles;
         EXPECT_FALSE(unnamedBackups)
             << when << ": " << path << " is a backup named before it was whole";
         continue;
@@ -173,6 +191,7 @@ class CrashSafety : public ::testing::TestWithParam<std::vector<std::string>> {
   TempFolder site, home, scratch;
   std::map<std::string, Page> pages;
   int temporaryFiles = 0;
+  int leftoverFolders = 0;
   int cleanedPages = 0;
   int backupsSeen = 0;
   const bool unnamedCopies = MakesUnnamedFiles(site.Path());
@@ -233,10 +252,18 @@ void CrashSafety::KillManyTimes(bool backups) {
   EXPECT_EQ(last.status, 0) << last.out << last.err;
   EXPECT_EQ(last.out.find(".vir"), std::string::npos) << last.out;
   EXPECT_EQ(last.out.find(".part"), std::string::npos) << last.out;
+  const int leftBeforeRerun = leftoverFolders;
   CheckEverythingWhole(backups, "rerun");
   EXPECT_EQ(cleanedPages, static_cast<int>(pages.size()));
-  std::printf("%s: %lu kills in %lu runs survived, nothing lost; %d temporary files left\n", mode,
-              killed, rounds, temporaryFiles);
+  // The rerun cleared what the kills left, and said so.
+  EXPECT_EQ(leftoverFolders, 0);
+  EXPECT_EQ(temporaryFiles, 0);
+  if (leftBeforeRerun > 0) {
+    EXPECT_NE(last.err.find("已删除上次运行留下的临时文件夹"), std::string::npos) << last.err;
+  }
+  std::printf("%s: %lu kills in %lu runs survived, nothing lost; %d private folders were left, "
+              "none readable by others, all cleared by the rerun\n",
+              mode, killed, rounds, leftBeforeRerun);
   ::testing::Test::RecordProperty(backups ? "kills_with_backups" : "kills",
                                   static_cast<int>(killed));
   ::testing::Test::RecordProperty(backups ? "temporary_files_with_backups" : "temporary_files",

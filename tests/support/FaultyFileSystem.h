@@ -139,9 +139,6 @@ class FaultyFileSystem : public ForwardingFileSystem {
     if (Fails(Operation::Query)) return std::nullopt;
     return ForwardingFileSystem::Query(path);
   }
-  bool CreateFolder(const std::string& path) override {
-    return !Fails(Operation::CreateFolder) && ForwardingFileSystem::CreateFolder(path);
-  }
 
   std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
     return Fails(Operation::OpenDirectory) ? nullptr : ForwardingFileSystem::ListIn(folder);

@@ -103,7 +103,6 @@ class ForwardingFileSystem : public fs::FileSystem {
     return Wrap(inner_.OpenFolder(path));
   }
   std::optional<fs::FileInfo> Query(const std::string& path) override { return inner_.Query(path); }
-  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
   std::string BackupRoot() override {
     return backupRoot.empty() ? inner_.BackupRoot() : backupRoot;
   }

@@ -489,9 +489,6 @@ class PosixFileSystem final : public FileSystem {
     return InfoFromStat(status, NameOf(path));
   }
 
-  // Backups hold other people's pages, configuration with passwords among them: the backup
-  // tree's folders are the owner's alone.
-  bool CreateFolder(const std::string& path) override { return ::mkdir(path.c_str(), 0700) == 0; }
 
   std::string BackupRoot() override { return HomeFolder() + "/!pagescour/"; }
 

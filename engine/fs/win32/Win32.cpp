@@ -245,9 +245,6 @@ class Win32FileSystem final : public FileSystem {
 
   std::optional<FileInfo> Query(const std::string& path) override { return QueryPath(path); }
 
-  bool CreateFolder(const std::string& path) override {
-    return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
-  }
 
   std::string BackupRoot() override { return "C:\\!pagescour\\"; }
 

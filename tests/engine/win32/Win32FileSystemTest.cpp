@@ -264,8 +264,10 @@ TEST(Win32Move, NoReplaceLeavesAnExistingTargetAndRemoveIgnoresReadOnly) {
   EXPECT_FALSE(folder->RemoveFile("free"));
   ASSERT_TRUE(::CreateDirectoryA((root / "dir").c_str(), nullptr));
   EXPECT_FALSE(folder->RemoveFile("dir"));
-  EXPECT_TRUE(System().CreateFolder(root / "made"));
-  EXPECT_FALSE(System().CreateFolder(root / "made"));
+  EXPECT_TRUE(folder->CreateFolder("made", fs::NameLife::Kept));
+  EXPECT_FALSE(folder->CreateFolder("made", fs::NameLife::Kept));
+  EXPECT_TRUE(folder->RemoveFolder("made"));
+  EXPECT_FALSE(testing::Exists(root / "made"));
 }
 
 TEST(Win32Replace, ReadOnlyHiddenTargetGetsNewContentAndKeepsItsWord) {

@@ -1,0 +1,192 @@
+// A restore runs as root over a tree the site's users may write: whatever they plant there, or
+// in the backup tree when they can reach it, no page outside the folder given is read or
+// written, and no file that is not a backup of ours is put back.
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "engine/BackupTree.h"
+#include "engine/Restore.h"
+#include "tests/engine/RepairFixture.h"
+#include "tests/support/PosixFixture.h"
+
+namespace pagescour {
+namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
+
+constexpr uid_t Nobody = 65534;
+
+class Recorder final : public RestoreHost {
+ public:
+  void Report(const RestoreReport& report) override { outcomes[report.path] = report.outcome; }
+  void Notice(RestoreNotice notice, const std::string& path, fs::ErrorNumber) override {
+    notices.emplace_back(notice, path);
+  }
+  std::map<std::string, RestoreOutcome> outcomes;
+  std::vector<std::pair<RestoreNotice, std::string>> notices;
+};
+
+class RestoreConfinement : public Repair {
+ protected:
+  void SetUp() override {
+    Repair::SetUp();
+    page = site / "sub/index.php";
+    WriteFile(page, "<?php $password = 'site'; ?>" + Code);
+    ASSERT_TRUE(testing::CleanFile(backingUp, page, {Code}, Occurrences::First));
+    outside = elsewhere / "index.php";
+    WriteFile(outside, "root's own file");
+    ::chmod(outside.c_str(), 0600);
+  }
+
+  Recorder Run(bool dryRun, bool force, bool everything = false) {
+    const std::unique_ptr<CodeMatcher> matcher = MakeMatcher({Code});
+    std::atomic<bool> active{true};
+    RestoreRequest request{*matcher, Occurrences::First, fileSystem, active, dryRun, force};
+    Recorder recorder;
+    if (everything) {
+      RestoreEverything(request, recorder);
+    } else {
+      RestoreFolder(request, recorder, site.Path());
+    }
+    return recorder;
+  }
+
+  // The site user's move: the page's folder becomes a link to a folder of root's.
+  void SwapFolderForLink() {
+    std::filesystem::rename(site / "sub", site / "sub.old");
+    std::filesystem::create_directory_symlink(elsewhere.Path(), site / "sub");
+  }
+
+  testing::TempFolder elsewhere;
+  testing::QuietHost backingUp{true};
+  std::string page;
+  std::string outside;
+};
+
+// Every way to run a restore, and a page made to look like the outside file plus the code, so
+// that without --force too the restore would have taken it.
+TEST_F(RestoreConfinement, AFolderSwappedForALinkLeadsNowhere) {
+  // The page as infected was the outside file and the code: the backup, as the outside file
+  // is now, is what a repair of it gives.
+  WriteFile(BackupOf(page), "root's own file" + Code);
+  SwapFolderForLink();
+  struct Case {
+    bool dryRun, force, everything;
+  };
+  for (const Case& c : {Case{true, false, false}, Case{false, false, false},
+                        Case{false, true, false}, Case{false, true, true}}) {
+    const Recorder recorder = Run(c.dryRun, c.force, c.everything);
+    EXPECT_EQ(recorder.outcomes,
+              (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::Unreachable}}))
+        << c.dryRun << c.force << c.everything;
+    EXPECT_EQ(ReadFile(outside), "root's own file");
+    EXPECT_EQ(testing::ModeOf(outside), 0600u);
+    EXPECT_EQ(testing::NamesIn(elsewhere.Path()), std::set<std::string>{"index.php"});
+  }
+  // Put back where it belongs, the page is restored as usual.
+  std::filesystem::remove(site / "sub");
+  std::filesystem::rename(site / "sub.old", site / "sub");
+  EXPECT_EQ(Run(false, true).outcomes,
+            (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::Restored}}));
+}
+
+// The swap made again and again while restores run: no round ever writes outside.
+TEST_F(RestoreConfinement, ASwapRacingTheRestoreNeverWins) {
+  std::atomic<bool> racing{true};
+  std::thread swapper([&] {
+    const std::string sub = site / "sub", link = site / "sub.link";
+    std::filesystem::create_directory_symlink(elsewhere.Path(), link);
+    while (racing) {
+      ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, sub.c_str(), RENAME_EXCHANGE);
+      std::this_thread::yield();
+      ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, sub.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() < end || rounds < 20) {
+    Run(false, true);
+    ++rounds;
+    ASSERT_EQ(ReadFile(outside), "root's own file") << "round " << rounds;
+  }
+  racing = false;
+  swapper.join();
+  EXPECT_EQ(testing::NamesIn(elsewhere.Path()), std::set<std::string>{"index.php"});
+}
+
+// What a site user could plant in a backup tree they can reach: a hard link to a secret, a
+// backup or a folder of their own. None is used; each is told.
+TEST_F(RestoreConfinement, OnlyTheUsersOwnBackupsAreUsed) {
+  const std::string backup = BackupOf(page);
+  const std::string secret = elsewhere / "shadow";
+  WriteFile(secret, "root:secret");
+  WriteFile(page, "<?php $password = 'site'; ?>");
+
+  std::filesystem::remove(backup);
+  std::filesystem::create_hard_link(secret, backup);
+  EXPECT_EQ(Run(false, true).outcomes,
+            (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::BackupRefused}}));
+  EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
+
+  std::filesystem::remove(backup);
+  WriteFile(backup, "planted" + Code);
+  ASSERT_EQ(::chown(backup.c_str(), Nobody, Nobody), 0);
+  EXPECT_EQ(Run(false, true).outcomes,
+            (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::BackupRefused}}));
+
+  ASSERT_EQ(::chown(backup.c_str(), ::geteuid(), ::getegid()), 0);
+  const std::string folder = std::filesystem::path(backup).parent_path();
+  for (const auto& [owner, mode] : {std::pair<uid_t, mode_t>{Nobody, 0700},
+                                    std::pair<uid_t, mode_t>{::geteuid(), 0770}}) {
+    ASSERT_EQ(::chown(folder.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    const Recorder recorder = Run(false, true);
+    EXPECT_TRUE(recorder.outcomes.empty());
+    EXPECT_EQ(recorder.notices,
+              (std::vector<std::pair<RestoreNotice, std::string>>{
+                  {RestoreNotice::FolderRefused, folder + "/"}}));
+  }
+  EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
+}
+
+// A name that leaves no room for ".rename": its backup goes under a shortened name, and the
+// restore finds the page it stands for.
+TEST_F(RestoreConfinement, ALongNameIsBackedUpAndRestored) {
+  const std::string name = std::string(200, 'a') + "新闻首页" + std::string(33, 'b') + ".html";
+  ASSERT_EQ(name.size(), 250u);
+  const std::string path = site / name;
+  WriteFile(path, "<p>long</p>" + Code);
+  ASSERT_TRUE(testing::CleanFile(backingUp, path, {Code}, Occurrences::First));
+  const std::string shortened = BackupTree::BackupName(name);
+  EXPECT_LE(shortened.size(), 255u);
+  EXPECT_TRUE(BackupTree::IsShortenedName(shortened));
+  EXPECT_EQ(ReadFile(std::filesystem::path(BackupOf(path)).parent_path() / shortened),
+            "<p>long</p>" + Code);
+  EXPECT_EQ(Run(false, false).outcomes[path], RestoreOutcome::Restored);
+  EXPECT_EQ(ReadFile(path), "<p>long</p>" + Code);
+}
+
+// The backup root reached through a link in HOME's path: backups are made and found.
+TEST_F(RestoreConfinement, AHomeReachedThroughALinkTakesBackups) {
+  const std::string linked = elsewhere / "home";
+  std::filesystem::create_directory_symlink(home.Path(), linked);
+  fileSystem.backupRoot = linked + "/!pagescour/";
+  const std::string path = site / "through-link.htm";
+  WriteFile(path, Code + "body");
+  ASSERT_TRUE(testing::CleanFile(backingUp, path, {Code}, Occurrences::First));
+  EXPECT_EQ(ReadFile(home.Path() + "/!pagescour" + path + ".rename"), Code + "body");
+  EXPECT_EQ(Run(false, false).outcomes[path], RestoreOutcome::Restored);
+}
+
+}  // namespace
+}  // namespace pagescour
