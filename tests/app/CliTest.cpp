@@ -569,6 +569,36 @@ TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
   EXPECT_EQ(Snapshot(fixture.Path()), before);
 }
 
+// A code file is a regular file of at most 16 MiB: anything else is refused before a byte is
+// read from it, so that nothing waits for a writer or reads without end.
+TEST_F(Cli, ACodeFileThatIsNoSmallRegularFileIsAUsageError) {
+  const std::string fifo = fixture / "code.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = fixture / "large-code";
+  WriteFile(large, "");
+  ASSERT_EQ(::truncate(large.c_str(), (16 << 20) + 1), 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/dev/zero", "不是普通文件"},
+      {fifo, "不是普通文件"},
+      {site, "不是普通文件"},
+      {large, "超过 16 MiB 的上限"},
+  };
+  const auto before = Snapshot(site);
+  for (const auto& [file, said] : cases) {
+    const Outcome outcome = Run({"-c", Code, "-f", file, site});
+    EXPECT_EQ(outcome.status, 2) << file;
+    EXPECT_EQ(outcome.out, "") << file;
+    EXPECT_NE(outcome.err.find(said), std::string::npos) << file << ": " << outcome.err;
+  }
+  EXPECT_EQ(Snapshot(site), before);
+
+  // At the limit it is a code like any other, here one that no page holds.
+  ASSERT_EQ(::truncate(large.c_str(), 16 << 20), 0);
+  const Outcome atLimit = Run({"-n", "-f", large, site});
+  EXPECT_EQ(atLimit.status, 0) << atLimit.err;
+  EXPECT_EQ(atLimit.OutLines(), Lines{"感染：0 清除：0 失败：0"});
+}
+
 TEST_F(Cli, HelpShowsTheUsage) {
   const Outcome outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, 0);
