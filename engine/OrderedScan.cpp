@@ -245,8 +245,8 @@ void OrderedScan::Start(Step& step) {
   if (step.test.finding != PageTest::Finding::Infected) return;
   try {
     if (!context_.host.RepairWanted()) return;
-    step.repair =
-        std::make_unique<PendingRepair>(step.folder, step.name, context_.host.BackupWanted());
+    step.repair = std::make_unique<PendingRepair>(
+        step.folder, step.name, context_.host.BackupWanted(), context_.host.FindingsWanted());
   } catch (...) {
     // No memory for the hand-over: the page is repaired here when it is reached.
     return;

@@ -2,58 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
+
+#include "engine/RemovalWindow.h"
 
 namespace pagescour {
 namespace {
-
-// Collects each code's occurrences as a repair removes them. A matcher tells each code's
-// occurrences in order, so the first one told is the first, and an occurrence that starts
-// before the end of the last one taken overlaps it.
-class RemovalSink final : public MatchSink {
- public:
-  RemovalSink(const CodeMatcher& matcher, Occurrences occurrences)
-      : codes_(matcher.Codes()), occurrences_(occurrences), takenEnd_(codes_.size()) {}
-
-  void StartPiece(std::uint64_t pieceOffset) { pieceOffset_ = pieceOffset; }
-
-  bool Found(std::size_t code, std::size_t start) override {
-    const std::uint64_t offset = pieceOffset_ + start;
-    std::optional<std::uint64_t>& end = takenEnd_[code];
-    if (occurrences_ == Occurrences::First) {
-      if (end) return true;
-      ++codesFound_;
-    } else if (end && offset < *end) {
-      return true;
-    } else if (!end) {
-      ++codesFound_;
-    }
-    end = offset + codes_[code].size();
-    ranges_.push_back({offset, codes_[code].size()});
-    return !AllFirstsFound();
-  }
-
-  bool AllFirstsFound() const {
-    return occurrences_ == Occurrences::First && codesFound_ == codes_.size();
-  }
-
-  Findings Take() {
-    Findings findings;
-    for (std::size_t code = 0; code < takenEnd_.size(); ++code) {
-      if (takenEnd_[code]) findings.codes.push_back(code);
-    }
-    findings.removed = MergeOverlapping(std::move(ranges_));
-    return findings;
-  }
-
- private:
-  const std::vector<std::string>& codes_;
-  const Occurrences occurrences_;
-  std::vector<std::optional<std::uint64_t>> takenEnd_;  // per code: end of the last one taken
-  std::size_t codesFound_ = 0;
-  std::uint64_t pieceOffset_ = 0;
-  std::vector<ByteRange> ranges_;
-};
 
 // Reads count bytes and writes them to "to", or drops them when there is no "to".
 bool Transfer(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count,
@@ -86,60 +39,92 @@ bool SameNext(fs::ReadableFile& one, fs::ReadableFile& other, std::uint64_t coun
 
 }  // namespace
 
-std::uint64_t Findings::RemovedBytes() const {
-  std::uint64_t total = 0;
-  for (const ByteRange& range : removed) total += range.length;
-  return total;
-}
-
 std::vector<ByteRange> MergeOverlapping(std::vector<ByteRange> ranges) {
   std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) {
     return a.offset < b.offset || (a.offset == b.offset && a.length > b.length);
   });
-  std::vector<ByteRange> merged;
-  for (const ByteRange& range : ranges) {
-    if (!merged.empty() && range.offset < merged.back().End()) {
-      const std::uint64_t end = std::max(merged.back().End(), range.End());
-      merged.back().length = end - merged.back().offset;
+  // In place: a page of one-byte codes holds as many ranges as bytes.
+  std::size_t merged = 0;
+  for (std::size_t next = 0; next < ranges.size(); ++next) {
+    const ByteRange range = ranges[next];
+    ByteRange* last = merged > 0 ? &ranges[merged - 1] : nullptr;
+    if (last != nullptr && range.offset < last->End()) {
+      last->length = std::max(last->End(), range.End()) - last->offset;
     } else {
-      merged.push_back(range);
+      ranges[merged++] = range;
     }
   }
-  return merged;
+  ranges.resize(merged);
+  return ranges;
 }
 
 bool FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
-                  Scratch& scratch, std::size_t pieceSize, Findings& findings) {
-  RemovalSink sink(matcher, occurrences);
-  const std::size_t longest = matcher.LongestCode();
-  const std::size_t overlap = longest == 0 ? 0 : longest - 1;
-  // A piece always holds at least one whole code, so every occurrence lies whole in one.
-  const std::size_t piece = std::max(pieceSize, longest);
-  const fs::FileInfo* info = file.Info();
-  if (info == nullptr) return false;
-  std::vector<char>& buffer = scratch.Buffer(piece + overlap);
-
-  std::uint64_t remaining = info->identity.size;
-  std::uint64_t bufferOffset = 0;  // file offset of buffer[0]
-  std::size_t held = 0;            // bytes carried over from the last piece
-  while (remaining > 0 && longest > 0 && !sink.AllFirstsFound()) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, remaining));
-    const std::int64_t got = ReadFully(file, buffer.data() + held, wanted);
-    if (got < 0) return false;
-    const std::size_t seen = held;
-    held += static_cast<std::size_t>(got);
-    sink.StartPiece(bufferOffset);
-    matcher.FindEach(buffer.data(), held, seen, sink, scratch);
-    // A file that shrank since it was opened ends early; the repair notices the change.
-    if (static_cast<std::size_t>(got) < wanted) break;
-    remaining -= static_cast<std::uint64_t>(got);
-    const std::size_t keep = std::min(held, overlap);
-    std::memmove(buffer.data(), buffer.data() + held - keep, keep);
-    bufferOffset += held - keep;
-    held = keep;
+                  Scratch& scratch, std::size_t pieceSize, Findings& findings,
+                  RemovedRanges ranges) {
+  std::vector<ByteRange> taken;
+  RemovalWindow window(file, matcher, occurrences, pieceSize, scratch.Buffer(pieceSize),
+                       ranges == RemovedRanges::Listed ? &taken : nullptr);
+  if (!window.Start()) return false;
+  while (!window.Ended() && window.Searching()) {
+    if (!window.Advance(scratch)) return false;
   }
-  findings = sink.Take();
+  findings.codes = window.Codes();
+  findings.removed = MergeOverlapping(std::move(taken));
+  findings.removedBytes = window.RemovedBytes();
   return true;
+}
+
+WithoutRemovals::WithoutRemovals(fs::ReadableFile& file, const CodeMatcher& matcher,
+                                 Occurrences occurrences, Scratch& scratch, std::size_t pieceSize,
+                                 std::uint64_t removedBytes)
+    : file_(file),
+      matcher_(matcher),
+      occurrences_(occurrences),
+      scratch_(scratch),
+      pieceSize_(pieceSize),
+      removedBytes_(removedBytes) {}
+
+WithoutRemovals::~WithoutRemovals() = default;
+
+const fs::FileInfo* WithoutRemovals::Info() const {
+  if (info_) return &*info_;
+  const fs::FileInfo* info = file_.Info();
+  if (info == nullptr || info->identity.size < removedBytes_) return nullptr;
+  info_ = *info;
+  info_->identity.size -= removedBytes_;
+  return &*info_;
+}
+
+bool WithoutRemovals::Rewind() {
+  window_.reset();
+  if (!file_.Rewind()) return false;
+  window_ =
+      std::make_unique<RemovalWindow>(file_, matcher_, occurrences_, pieceSize_, buffer_, nullptr);
+  next_ = 0;
+  if (window_->Start()) return true;
+  window_.reset();
+  return false;
+}
+
+std::int64_t WithoutRemovals::Read(char* buffer, std::size_t size) {
+  if (!window_ && !Rewind()) return -1;
+  std::size_t given = 0;
+  while (given < size) {
+    const std::size_t settled = window_->Settled();
+    if (next_ == settled) {
+      if (window_->Ended()) break;
+      if (!window_->Advance(scratch_)) return -1;
+      next_ = 0;
+      continue;
+    }
+    const ByteMask& removed = window_->Removed();
+    const std::size_t start = removed.Next(next_, settled, false);
+    const std::size_t end = removed.Next(start, std::min(settled, start + (size - given)), true);
+    std::memcpy(buffer + given, window_->Data() + start, end - start);
+    given += end - start;
+    next_ = end;
+  }
+  return static_cast<std::int64_t>(given);
 }
 
 bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, const std::vector<ByteRange>& ranges,

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/CodeMatcher.h"
@@ -28,15 +30,58 @@ struct ByteRange {
 struct Findings {
   std::vector<std::size_t> codes;  // the numbers (from 0) of the codes it holds, ascending
   std::vector<ByteRange> removed;  // ascending; ranges that overlap are merged into one
-  std::uint64_t RemovedBytes() const;
+  std::uint64_t removedBytes = 0;  // bytes of those ranges, listed or only counted
 };
+
+// Whether a search lists the ranges it finds or only counts their bytes: a page of one-byte
+// codes holds as many ranges as bytes.
+enum class RemovedRanges { Listed, Counted };
 
 // Reads the file from its current position to its end in pieces of pieceSize (stopping once
 // every code has been found, when only first occurrences are wanted) and tells what it holds
 // and what a repair removes: for each code its first or every occurrence, by the offset from
 // that position. False when the file cannot be read.
 bool FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
-                  Scratch& scratch, std::size_t pieceSize, Findings& findings);
+                  Scratch& scratch, std::size_t pieceSize, Findings& findings,
+                  RemovedRanges ranges = RemovedRanges::Listed);
+
+class RemovalWindow;
+
+// The file's bytes, from the first, without those a repair removes (as FindRemovals finds
+// them), found afresh as they are read: memory stays that of a piece however many occurrences
+// there are. Info() is the file's but for the size, which is removedBytes less, as a
+// FindRemovals of the same bytes counted them; what concerns the file itself goes to the file.
+// The file outlives it.
+class WithoutRemovals final : public fs::ReadableFile {
+ public:
+  WithoutRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
+                  Scratch& scratch, std::size_t pieceSize, std::uint64_t removedBytes);
+  ~WithoutRemovals() override;
+
+  // nullptr, too, when the file is smaller than removedBytes.
+  const fs::FileInfo* Info() const override;
+  std::int64_t Read(char* buffer, std::size_t size) override;
+  bool Rewind() override;
+  void Close() override { file_.Close(); }
+  bool WatchForWriters() override { return file_.WatchForWriters(); }
+  bool WriterCameIn() const override { return file_.WriterCameIn(); }
+  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+    return file_.ReadExtendedAttributes(attributes);
+  }
+
+ private:
+  fs::ReadableFile& file_;
+  const CodeMatcher& matcher_;
+  const Occurrences occurrences_;
+  Scratch& scratch_;
+  const std::size_t pieceSize_;
+  const std::uint64_t removedBytes_;
+  mutable std::optional<fs::FileInfo> info_;
+  // Its own: the scratch buffer is the copy's.
+  std::vector<char> buffer_;
+  std::unique_ptr<RemovalWindow> window_;
+  std::size_t next_ = 0;  // the first settled byte of the window not handed out yet
+};
 
 // The union of the ranges: ascending, those that overlap merged into one; touching ones stay
 // apart, so each removed occurrence is still told.

@@ -90,21 +90,30 @@ std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratc
       return nullptr;
     }
     Findings found;
+    // Ranges only for a host that tells them: a page of one-byte codes holds one per byte.
+    const RemovedRanges ranges = findings != nullptr && context.host.FindingsWanted()
+                                     ? RemovedRanges::Listed
+                                     : RemovedRanges::Counted;
     fs::ClearSystemError();
     if (!FindRemovals(*file, context.matcher, context.occurrences, scratch, context.pieceSize,
-                      found)) {
+                      found, ranges)) {
       Note(problem);
       return nullptr;
     }
-    if (findings != nullptr) *findings = found;
-    if (found.removed.empty()) {
+    const bool codeLeft = !found.codes.empty();
+    const std::uint64_t removedBytes = found.removedBytes;
+    if (findings != nullptr) *findings = std::move(found);
+    if (!codeLeft) {
       // Read to its end without a code: someone changed the page since it was tested.
       Note(problem, ScanEvent::PageChanged);
       return nullptr;
     }
 
+    // The copy finds the occurrences again as it goes, rather than holding them all.
+    WithoutRemovals cleaned(*file, context.matcher, context.occurrences, scratch, context.pieceSize,
+                            removedBytes);
     std::unique_ptr<TemporaryFile> temp =
-        WriteReplacement(folder, *file, found.removed, *file, scratch, context.pieceSize);
+        WriteReplacement(folder, cleaned, {}, *file, scratch, context.pieceSize);
     if (!temp) {
       Note(problem);
       return nullptr;

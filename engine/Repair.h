@@ -32,7 +32,8 @@ struct RepairProblem {
 // Writes the folder's entry name without the occurrences of the scan's codes that the
 // context's repair removes (see FindRemovals) into a new temporary file beside it, which
 // carries the file's attributes. original receives the file, still open and watched for
-// writers, to commit against; findings, when given, what it held once it was read. Null when
+// writers, to commit against; findings, when given, what it held once it was read, its ranges
+// listed where the host wants findings and only counted elsewhere. Null when
 // the file cannot be read, someone holds it open for writing, no code is in it any more, or
 // writing fails; nothing of this call remains then, and problem (when given) says which.
 std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,

@@ -11,6 +11,7 @@ class PendingRepair::HoldingHost : public ScanHost {
   void ShowScanning(const std::string&) override {}
   void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
   bool BackupWanted() override { return repair_.backupWanted_; }
+  bool FindingsWanted() override { return repair_.findingsWanted_; }
   void ReportScanEvent(ScanEvent event, const std::string& path, fs::ErrorNumber error) override {
     repair_.events_.push_back({event, path, error});
   }
@@ -20,8 +21,11 @@ class PendingRepair::HoldingHost : public ScanHost {
 };
 
 PendingRepair::PendingRepair(std::shared_ptr<fs::Folder> folder, std::string name,
-                             bool backupWanted)
-    : folder_(std::move(folder)), name_(std::move(name)), backupWanted_(backupWanted) {}
+                             bool backupWanted, bool findingsWanted)
+    : folder_(std::move(folder)),
+      name_(std::move(name)),
+      backupWanted_(backupWanted),
+      findingsWanted_(findingsWanted) {}
 
 void PendingRepair::TellHeldEvents(ScanHost& host) const {
   for (const HeldEvent& held : events_) Tell(host, held.event, held.path, held.error);

@@ -21,7 +21,8 @@ namespace pagescour {
 // the repair would tell the host is held until the walk reaches the page.
 class PendingRepair {
  public:
-  PendingRepair(std::shared_ptr<fs::Folder> folder, std::string name, bool backupWanted);
+  PendingRepair(std::shared_ptr<fs::Folder> folder, std::string name, bool backupWanted,
+                bool findingsWanted);
 
   // Done: the page is cleaned or left as it was, and everything of the repair is on disk.
   bool Done() const { return done_.load(); }
@@ -44,6 +45,7 @@ class PendingRepair {
   std::shared_ptr<fs::Folder> folder_;
   std::string name_;
   bool backupWanted_;
+  bool findingsWanted_;
   bool cleaned_ = false;
   RepairReport report_;
   std::vector<HeldEvent> events_;

@@ -51,6 +51,28 @@ Findings PlainFindings(const std::string& data, const std::vector<std::string>& 
   return findings;
 }
 
+// The data without the ranges, as a repair leaves it.
+std::string Without(const std::string& data, const std::vector<ByteRange>& ranges) {
+  std::string left;
+  std::size_t at = 0;
+  for (const ByteRange& range : ranges) {
+    left.append(data, at, range.offset - at);
+    at = range.End();
+  }
+  return left.append(data, at);
+}
+
+// Everything the file gives from its first byte, asked for step bytes at a time.
+std::string ReadAll(pagescour::fs::ReadableFile& file, std::size_t step) {
+  std::string all;
+  std::vector<char> buffer(step);
+  if (!file.Rewind()) return "(no rewind)";
+  for (std::int64_t got; (got = file.Read(buffer.data(), step)) > 0;) {
+    all.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return all;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,6 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pagescour::FindRemovals(file, *matcher, occurrences, scratch, piece, found));
     FUZZ_CHECK(found.codes == expected.codes);
     FUZZ_CHECK(found.removed == expected.removed);
+    // The repair's way: the bytes only counted, then the copy that finds them again.
+    Findings counted;
+    FUZZ_CHECK(file.Rewind());
+    FUZZ_CHECK(pagescour::FindRemovals(file, *matcher, occurrences, scratch, piece, counted,
+                                       pagescour::RemovedRanges::Counted));
+    FUZZ_CHECK(counted.codes == expected.codes);
+    pagescour::WithoutRemovals cleaned(file, *matcher, occurrences, scratch, piece,
+                                       counted.removedBytes);
+    FUZZ_CHECK(ReadAll(cleaned, mostPerRead) == Without(content, expected.removed));
   }
   return 0;
 }

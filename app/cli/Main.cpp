@@ -93,6 +93,7 @@ int Scan(const Options& options) {
 
 int main(int argc, char** argv) {
   using namespace pagescour::cli;
+  CatchInterrupts();
   // The system's reasons (strerror) in the user's language and character set. Nothing of the
   // scan depends on the locale otherwise: paths and the code stay bytes.
   std::setlocale(LC_ALL, "");

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <optional>
+
 #include "app/cli/Records.h"
 #include "app/cli/System.h"
 
@@ -66,6 +68,24 @@ struct CodeArgument {
   std::string text;
 };
 
+// The code file's bytes into code, or why they cannot be a code.
+std::optional<UsageError> ReadCodeFileOrSay(const std::string& path, std::string& code) {
+  std::string reason;
+  const std::string shown = EscapedPath(path, PathBackslash());
+  switch (ReadCodeFile(path, code, reason)) {
+    case CodeFileRead::Read:
+      return std::nullopt;
+    case CodeFileRead::Unreadable:
+      return UsageError{"无法读取代码文件 " + shown + "：" + reason};
+    case CodeFileRead::NotAFile:
+      return UsageError{"代码文件不是普通文件（管道、设备或文件夹）：" + shown};
+    case CodeFileRead::TooLarge:
+      return UsageError{"代码文件超过 " + std::to_string(CodeFileLimit >> 20) + " MiB 的上限：" +
+                        shown};
+  }
+  return std::nullopt;
+}
+
 // The codes of the arguments, in their order; a usage error for an empty or unreadable one.
 std::variant<std::vector<std::string>, UsageError> ReadCodes(
     const std::vector<CodeArgument>& arguments) {
@@ -75,9 +95,8 @@ std::variant<std::vector<std::string>, UsageError> ReadCodes(
     const std::string which =
         arguments.size() > 1 ? "（第 " + std::to_string(codes.size() + 1) + " 个代码）" : "";
     std::string code = argument.isFile ? std::string() : argument.text;
-    std::string error;
-    if (argument.isFile && !ReadCodeFile(argument.text, code, error)) {
-      return UsageError{"无法读取代码文件 " + argument.text + "：" + error};
+    if (argument.isFile) {
+      if (auto error = ReadCodeFileOrSay(argument.text, code)) return std::move(*error);
     }
     if (code.empty()) return UsageError{"要清除的代码为空" + which};
     codes.push_back(std::move(code));
@@ -190,12 +209,15 @@ std::string UsageText() {
              "从网页文件中清除注入的代码：每个感染文件中每个代码的第一处被删除。\n"
              "\n"
              "  -c, --code CODE        要清除的代码，按原样使用\n"
-             "  -f, --code-file FILE   从文件逐字节读取要清除的代码（可以跨行）\n"
+             "  -f, --code-file FILE   从文件逐字节读取要清除的代码（可以跨行）；FILE 须是\n"
+             "                         普通文件，至多 16 MiB\n"
              "                         -c 和 -f 可以给出多次、任意混合，每次是一个代码，\n"
              "                         按命令行顺序编号为 1、2、…；含有其中任一代码的网页\n"
              "                         即为感染，清除时删除它含有的每个代码的第一处，\n"
              "                         重叠的部分合并删除\n"
-             "      --every            删除每个代码的每一处（互不重叠，从左到右），而不只是第一处\n"
+             "      --every            删除每个代码的每一处，而不只是第一处：同一个代码从左到右\n"
+             "                         取，与它已取的一处重叠的跳过；不同代码的各处互不排除，\n"
+             "                         重叠时合并删除\n"
              "  -b, --backup           清除前把原文件备份到 ") +
          BackupRootHelp() +
          "\n"
@@ -236,8 +258,8 @@ std::string UsageText() {
          "\"restore_failed\" 或 \"restorable\"，codes 和 removed 是被撤销的清除，最后一行为\n"
          "{\"summary\": {\"restored\": R, \"failed\": F}}）。备份留在原处。\n"
          "退出状态：0 所有文件都无感染或已清除；1 有清除失败，或有文件夹、网页无法\n"
-         "读取（扫描不完整），或结果无法写出；2 用法错误、代码为空或无法读取、文件夹\n"
-         "不存在（这时不扫描）；\n"
+         "读取（扫描不完整），或结果无法写出；2 用法错误、代码为空或无法读取、代码文件\n"
+         "不是普通文件或超过 16 MiB、文件夹不存在（这时不扫描）；\n"
          "129、130、143 被 SIGHUP、SIGINT（Ctrl-C）、SIGTERM 停止（仍打印计数）。\n";
 }
 

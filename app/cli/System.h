@@ -4,6 +4,7 @@
 // app/cli/posix and app/cli/win32 each give one implementation.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,22 @@
 
 namespace pagescour::cli {
 
-// The file's bytes exactly as they are, line ends and all; false with the system's reason.
-bool ReadCodeFile(const std::string& path, std::string& code, std::string& error);
+// The most a code file may hold: a code is a line or a few pasted from a page, and reading a
+// file given by mistake must not take all memory.
+inline constexpr std::uint64_t CodeFileLimit = std::uint64_t{16} << 20;
+
+// How reading a code file went.
+enum class CodeFileRead {
+  Read,
+  Unreadable,  // the system's reason tells why
+  NotAFile,    // a FIFO, a device, a folder: nothing that holds a code, nor ends for sure
+  TooLarge,    // more than CodeFileLimit bytes
+};
+
+// The bytes of a regular file exactly as they are, line ends and all, up to CodeFileLimit.
+// Never waits for a writer nor reads from anything else; reason holds the system's words when
+// the file is unreadable.
+CodeFileRead ReadCodeFile(const std::string& path, std::string& code, std::string& reason);
 
 enum class FolderKind { Folder, Missing, NotAFolder };
 FolderKind KindOf(const std::string& path);

@@ -55,6 +55,9 @@ struct Launch {
   bool asNobody = false;
   // Called once, when the first output has come.
   std::function<void(pid_t)> onFirstOutput = nullptr;
+  // A signal already pending, and blocked, when the program starts: a stop asked for before
+  // the program could catch it, handed down as a parent with the signal blocked hands it.
+  int pendingSignal = 0;
 };
 
 // Everything the child needs is made before fork: after it, only async-signal-safe calls.
@@ -72,6 +75,10 @@ Outcome Run(const Launch& launch) {
   for (auto& variable : environment) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (launch.pendingSignal != 0) sigaddset(&pending, launch.pendingSignal);
+
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
   const pid_t child = ::fork();
@@ -80,6 +87,11 @@ Outcome Run(const Launch& launch) {
     ::dup2(err[1], STDERR_FILENO);
     if (::chdir(launch.workingFolder.c_str()) != 0) ::_exit(126);
     if (launch.asNobody && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(126);
+    // Blocked and pending across the exec, whatever the program does first.
+    if (launch.pendingSignal != 0 && (::sigprocmask(SIG_BLOCK, &pending, nullptr) != 0 ||
+                                      ::kill(::getpid(), launch.pendingSignal) != 0)) {
+      ::_exit(126);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -569,6 +581,36 @@ TEST_F(Cli, BadUsageScansNothingAndGivesStatusTwo) {
   EXPECT_EQ(Snapshot(fixture.Path()), before);
 }
 
+// A code file is a regular file of at most 16 MiB: anything else is refused before a byte is
+// read from it, so that nothing waits for a writer or reads without end.
+TEST_F(Cli, ACodeFileThatIsNoSmallRegularFileIsAUsageError) {
+  const std::string fifo = fixture / "code.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = fixture / "large-code";
+  WriteFile(large, "");
+  ASSERT_EQ(::truncate(large.c_str(), (16 << 20) + 1), 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/dev/zero", "不是普通文件"},
+      {fifo, "不是普通文件"},
+      {site, "不是普通文件"},
+      {large, "超过 16 MiB 的上限"},
+  };
+  const auto before = Snapshot(site);
+  for (const auto& [file, said] : cases) {
+    const Outcome outcome = Run({"-c", Code, "-f", file, site});
+    EXPECT_EQ(outcome.status, 2) << file;
+    EXPECT_EQ(outcome.out, "") << file;
+    EXPECT_NE(outcome.err.find(said), std::string::npos) << file << ": " << outcome.err;
+  }
+  EXPECT_EQ(Snapshot(site), before);
+
+  // At the limit it is a code like any other, here one that no page holds.
+  ASSERT_EQ(::truncate(large.c_str(), 16 << 20), 0);
+  const Outcome atLimit = Run({"-n", "-f", large, site});
+  EXPECT_EQ(atLimit.status, 0) << atLimit.err;
+  EXPECT_EQ(atLimit.OutLines(), Lines{"感染：0 清除：0 失败：0"});
+}
+
 TEST_F(Cli, HelpShowsTheUsage) {
   const Outcome outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, 0);
@@ -664,6 +706,26 @@ TEST_F(Cli, SighupAndSigtermStopTheScanAsCtrlCDoes) {
     TempFolder backups;
     ExpectAStopOn(signal, tree, backups.Path());
   }
+}
+
+// A stop asked for before the scan or the restore starts, even before the command line is
+// read, ends the run as any stop does: nothing more is done, the counts are printed, and the
+// status is 128 + the signal rather than death by it.
+TEST_F(Cli, AStopAskedForBeforeTheScanStartsStillEndsWithTheCounts) {
+  const auto before = Snapshot(fixture.Path());
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    const Outcome scan = pagescour::Run(
+        {.arguments = {"-c", Code, site}, .home = home.Path(), .pendingSignal = signal});
+    EXPECT_EQ(scan.status, 128 + signal);
+    EXPECT_EQ(scan.OutLines(), Lines{"感染：0 清除：0 失败：0"});
+    const Outcome restore = pagescour::Run({.arguments = {"--restore", "-c", Code, site},
+                                            .home = home.Path(),
+                                            .pendingSignal = signal});
+    EXPECT_EQ(restore.status, 128 + signal);
+    EXPECT_EQ(restore.OutLines(), Lines{"恢复：0 失败：0"});
+  }
+  EXPECT_EQ(Snapshot(fixture.Path()), before);
 }
 
 }  // namespace

@@ -232,6 +232,57 @@ Findings ReferenceFindings(const std::string& data, const Codes& codes, Occurren
   return findings;
 }
 
+std::uint64_t Bytes(const std::vector<ByteRange>& ranges) {
+  std::uint64_t bytes = 0;
+  for (const ByteRange& range : ranges) bytes += range.length;
+  return bytes;
+}
+
+// The data without the ranges (ascending, apart), as a repair leaves it.
+std::string Without(const std::string& data, const std::vector<ByteRange>& ranges) {
+  std::string left;
+  std::size_t at = 0;
+  for (const ByteRange& range : ranges) {
+    left += data.substr(at, range.offset - at);
+    at = range.End();
+  }
+  return left + data.substr(at);
+}
+
+// Everything the file gives from its first byte, asked for step bytes at a time.
+std::string ReadAll(fs::ReadableFile& file, std::size_t step) {
+  std::string all;
+  std::vector<char> buffer(step);
+  if (!file.Rewind()) return "(no rewind)";
+  for (std::int64_t got; (got = file.Read(buffer.data(), step)) != 0;) {
+    if (got < 0) return all + "(read failed)";
+    all.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return all;
+}
+
+// What a repair writes, through the ranges counted rather than listed, and the copy that finds
+// them again as it reads.
+void ExpectTheCountedWayAgrees(const std::string& data, const CodeMatcher& matcher,
+                               Occurrences occurrences, std::size_t piece, const Findings& expected,
+                               std::mt19937& random) {
+  MemoryFile file(data, 1 + random() % 9);
+  Scratch scratch;
+  Findings counted;
+  ASSERT_TRUE(
+      FindRemovals(file, matcher, occurrences, scratch, piece, counted, RemovedRanges::Counted));
+  EXPECT_EQ(counted.codes, expected.codes);
+  EXPECT_TRUE(counted.removed.empty());
+  ASSERT_EQ(counted.removedBytes, Bytes(expected.removed));
+  WithoutRemovals cleaned(file, matcher, occurrences, scratch, piece, counted.removedBytes);
+  const std::string left = Without(data, expected.removed);
+  ASSERT_NE(cleaned.Info(), nullptr);
+  EXPECT_EQ(cleaned.Info()->identity.size, left.size());
+  EXPECT_EQ(ReadAll(cleaned, 1 + random() % 7), left);
+  // Read again from the first byte, as a copy that starts over does, in larger steps.
+  EXPECT_EQ(ReadAll(cleaned, 4096), left);
+}
+
 TEST(FindRemovals, AgreesWithThePlainWayForEveryPieceSize) {
   std::mt19937 random(17);
   for (const auto& [name, make] : Matchers) {
@@ -255,6 +306,37 @@ TEST(FindRemovals, AgreesWithThePlainWayForEveryPieceSize) {
           ASSERT_TRUE(FindRemovals(file, *matcher, occurrences, scratch, piece, found));
           ASSERT_EQ(found.codes, expected.codes) << name << " '" << data << "' piece " << piece;
           ASSERT_EQ(found.removed, expected.removed) << name << " '" << data << "' piece " << piece;
+          ASSERT_EQ(found.removedBytes, Bytes(expected.removed));
+          SCOPED_TRACE(name + " '" + data + "' piece " + std::to_string(piece));
+          ExpectTheCountedWayAgrees(data, *matcher, occurrences, piece, expected, random);
+        }
+      }
+    }
+  }
+}
+
+// Long codes of two letters overlap everywhere, and carry more than a word of the removal mask
+// from one piece to the next.
+TEST(WithoutRemovals, LeavesOutWhatARepairRemovesWhateverThePieces) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 40; ++round) {
+    Codes codes;
+    const std::size_t count = 1 + random() % 3;
+    for (std::size_t i = 0; i < count; ++i)
+      codes.push_back(Random(random, "ab", 1 + random() % 90));
+    std::string data = Random(random, "aab", random() % 1500);
+    for (int plant = 0; plant < 6; ++plant) {
+      data.insert(random() % (data.size() + 1), codes[random() % codes.size()]);
+    }
+    for (const auto& [name, make] : Matchers) {
+      const std::unique_ptr<CodeMatcher> matcher = make(codes);
+      for (const Occurrences occurrences : {Occurrences::First, Occurrences::Every}) {
+        const Findings expected = ReferenceFindings(data, codes, occurrences);
+        for (const std::size_t piece : {1u, 63u, 64u, 65u, 200u, 1u << 20}) {
+          SCOPED_TRACE(name + " round " + std::to_string(round) + " piece " +
+                       std::to_string(piece));
+          ExpectTheCountedWayAgrees(data, *matcher, occurrences, piece, expected, random);
+          if (::testing::Test::HasFatalFailure()) return;
         }
       }
     }
@@ -288,7 +370,7 @@ TEST(FindRemovals, EveryTakesNonOverlappingOccurrencesLeftmostFirst) {
   Findings found;
   ASSERT_TRUE(FindRemovals(file, *matcher, Occurrences::Every, scratch, 2, found));
   EXPECT_EQ(found.removed, (std::vector<ByteRange>{{0, 2}, {2, 2}}));
-  EXPECT_EQ(found.RemovedBytes(), 4u);
+  EXPECT_EQ(found.removedBytes, 4u);
 }
 
 TEST(SameBytesWithout, ComparesAFileWithAnotherLessSomeRanges) {

@@ -139,6 +139,7 @@ TEST_F(Repair, TellsWhatItFoundAndWhereTheBackupIs) {
   const std::string path = site / "page.htm";
   WriteFile(path, "<p>" + bottom + top + "</p>" + top);
   testing::QuietHost backingUp(true);
+  backingUp.findingsWanted = true;
   RepairReport report;
   // Pieces of 4 bytes: every occurrence lies across a piece boundary.
   ASSERT_TRUE(CleanFile(backingUp, path, {"<none>", top, bottom}, Occurrences::Every, 4, &report));

@@ -17,6 +17,7 @@ class QuietHost : public ScanHost {
   explicit QuietHost(bool backup = false) : backup_(backup) {}
   void ShowScanning(const std::string&) override {}
   void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
+  bool FindingsWanted() override { return findingsWanted; }
   bool BackupWanted() override {
     ++backupQuestions;
     return backup_;
@@ -27,6 +28,8 @@ class QuietHost : public ScanHost {
     eventPaths.push_back(path);
   }
 
+  // Whether a repair lists the ranges it removes, as records that tell them need.
+  bool findingsWanted = false;
   int backupQuestions = 0;
   std::vector<std::string> events;
   std::vector<std::string> eventPaths;

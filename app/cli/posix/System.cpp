@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,24 +43,37 @@ std::vector<std::string> Components(const std::string& path) {
 
 }  // namespace
 
-bool ReadCodeFile(const std::string& path, std::string& code, std::string& error) {
-  const fs::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) {
-    error = Describe(errno);
-    return false;
+CodeFileRead ReadCodeFile(const std::string& path, std::string& code, std::string& reason) {
+  // Told apart before the open, which has effects of its own on some devices.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    reason = Describe(errno);
+    return CodeFileRead::Unreadable;
   }
+  if (!S_ISREG(status.st_mode)) return CodeFileRead::NotAFile;
+  // O_NONBLOCK: should the name now lead to a FIFO, the open waits for no writer.
+  const fs::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0) {
+    reason = Describe(errno);
+    return CodeFileRead::Unreadable;
+  }
+  if (!S_ISREG(status.st_mode)) return CodeFileRead::NotAFile;
+  if (static_cast<std::uint64_t>(status.st_size) > CodeFileLimit) return CodeFileRead::TooLarge;
   char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
+  // A file that grows meanwhile is read up to one byte past the limit, enough to refuse it.
+  while (code.size() <= CodeFileLimit) {
+    const std::size_t wanted = std::min(sizeof buffer, CodeFileLimit + 1 - code.size());
+    const ssize_t count = ::read(fd.Get(), buffer, wanted);
     if (count > 0) {
       code.append(buffer, static_cast<std::size_t>(count));
     } else if (count == 0) {
-      return true;
+      return CodeFileRead::Read;
     } else if (errno != EINTR) {
-      error = Describe(errno);
-      return false;
+      reason = Describe(errno);
+      return CodeFileRead::Unreadable;
     }
   }
+  return CodeFileRead::TooLarge;
 }
 
 FolderKind KindOf(const std::string& path) {

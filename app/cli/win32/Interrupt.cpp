@@ -9,7 +9,7 @@
 namespace pagescour::cli {
 namespace {
 
-std::atomic<bool>* stopFlag = nullptr;
+std::atomic<std::atomic<bool>*> stopFlag{nullptr};
 std::atomic<int> stopSignal{0};
 
 BOOL WINAPI AskForStop(DWORD event) {
@@ -17,15 +17,18 @@ BOOL WINAPI AskForStop(DWORD event) {
   // A second one is left to the system's handler, which ends the program at once.
   int none = 0;
   if (!stopSignal.compare_exchange_strong(none, SIGINT)) return FALSE;
-  if (stopFlag) stopFlag->store(false);
+  if (std::atomic<bool>* flag = stopFlag.load()) flag->store(false);
   return TRUE;
 }
 
 }  // namespace
 
+void CatchInterrupts() { ::SetConsoleCtrlHandler(&AskForStop, TRUE); }
+
 void StopOnInterrupt(std::atomic<bool>& scanActive) {
-  stopFlag = &scanActive;
-  ::SetConsoleCtrlHandler(&AskForStop, TRUE);
+  stopFlag.store(&scanActive);
+  // A stop that came before the flag was known reached no flag.
+  if (stopSignal.load() != 0) scanActive.store(false);
 }
 
 int InterruptSignal() { return stopSignal.load(); }

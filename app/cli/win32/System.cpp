@@ -58,22 +58,46 @@ bool WriteToConsole(HANDLE console, std::string_view text) {
 
 }  // namespace
 
-bool ReadCodeFile(const std::string& path, std::string& code, std::string& error) {
+CodeFileRead ReadCodeFile(const std::string& path, std::string& code, std::string& reason) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return CodeFileRead::NotAFile;
+  }
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = LastErrorText();
-    return false;
+    reason = LastErrorText();
+    return CodeFileRead::Unreadable;
+  }
+  LARGE_INTEGER size{};
+  CodeFileRead result = CodeFileRead::Read;
+  // A pipe, the console or NUL is no file that holds a code, nor one that surely ends.
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    result = CodeFileRead::NotAFile;
+  } else if (!::GetFileSizeEx(file, &size)) {
+    reason = LastErrorText();
+    result = CodeFileRead::Unreadable;
+  } else if (static_cast<std::uint64_t>(size.QuadPart) > CodeFileLimit) {
+    result = CodeFileRead::TooLarge;
   }
   char buffer[65536];
   DWORD count = 0;
-  bool read = true;
-  while ((read = ::ReadFile(file, buffer, sizeof buffer, &count, nullptr) != FALSE) && count > 0) {
-    code.append(buffer, count);
+  // A file that grows meanwhile is read up to one byte past the limit, enough to refuse it.
+  while (result == CodeFileRead::Read && code.size() <= CodeFileLimit) {
+    const DWORD wanted =
+        static_cast<DWORD>(std::min<std::uint64_t>(sizeof buffer, CodeFileLimit + 1 - code.size()));
+    if (!::ReadFile(file, buffer, wanted, &count, nullptr)) {
+      reason = LastErrorText();
+      result = CodeFileRead::Unreadable;
+    } else if (count == 0) {
+      break;
+    } else {
+      code.append(buffer, count);
+    }
   }
-  if (!read) error = LastErrorText();
+  if (result == CodeFileRead::Read && code.size() > CodeFileLimit) result = CodeFileRead::TooLarge;
   ::CloseHandle(file);
-  return read;
+  return result;
 }
 
 FolderKind KindOf(const std::string& path) {
