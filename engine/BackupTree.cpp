@@ -74,7 +74,8 @@ std::vector<std::string> BackupTree::MirrorLevels(const std::string& pageFolder)
   const fs::PathRules& rules = fileSystem_.Rules();
   // The path a backup of a page named "x" in that folder would have, without its root and
   // the name: the levels, as the backup path rule makes them.
-  const std::string probe = rules.BackupPath(rootPath_, rules.WithTrailingSeparator(pageFolder) + "x");
+  const std::string probe =
+      rules.BackupPath(rootPath_, rules.WithTrailingSeparator(pageFolder) + "x");
   std::string_view rest(probe);
   rest.remove_prefix(std::min(rest.size(), rootPath_.size()));
   rest = rules.FolderPart(rest);

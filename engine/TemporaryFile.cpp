@@ -75,9 +75,8 @@ std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(fs::Folder& folder) {
     file = passing->CreateNew(NameInside);
     name = NameInside;
   }
-  std::unique_ptr<TemporaryFile> temp(new TemporaryFile(folder, std::move(passing), passingName,
-                                                        std::move(name), std::move(file), Stem,
-                                                        Extension));
+  std::unique_ptr<TemporaryFile> temp(new TemporaryFile(
+      folder, std::move(passing), passingName, std::move(name), std::move(file), Stem, Extension));
   if (!temp->file_) return nullptr;  // the destructor takes the passing folder away
   return temp;
 }

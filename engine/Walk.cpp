@@ -122,6 +122,10 @@ class Walker {
     std::unique_ptr<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
     if (!root)
       return Tell(context_.host, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
+    if (const std::optional<fs::FileInfo> info = root->Info();
+        info && BackupTree(context_.fileSystem).IsRoot(*info)) {
+      return;
+    }
     if (!Enter(std::move(root), std::string(), 0)) return;
     if (context_.threads > 1) {
       ahead_ = std::make_unique<OrderedScan>(context_, scratch_, context_.threads - 1);
@@ -221,8 +225,7 @@ bool Walker::IsBackupRootByOtherPath(fs::Folder& parent, const std::string& name
 }
 
 // A dry run changes nothing, leftovers included.
-bool Walker::ClearedLeftover(fs::Folder& parent, const std::string& name,
-                             const std::string& path) {
+bool Walker::ClearedLeftover(fs::Folder& parent, const std::string& name, const std::string& path) {
   if (!IsTemporaryName(name) || !context_.host.RepairWanted()) return false;
   switch (ClearLeftover(context_.fileSystem, parent, name)) {
     case Leftover::Removed:

@@ -431,6 +431,36 @@ TEST_F(Cli, JsonRecordsTellCodesRangesBackupsAndRawPaths) {
   EXPECT_EQ(Run({"--json", "-0", "-c", top, tree}).status, 2);
 }
 
+// Asked for and impossible (HOME is a file): every page is cleaned all the same, and each
+// missing backup is told on stderr, in its JSON record and in the counts.
+TEST_F(Cli, BackupsThatCannotBeMadeAreToldAndCounted) {
+  const std::string notAFolder = fixture / "home-file";
+  WriteFile(notAFolder, "");
+  const Outcome lines =
+      pagescour::Run(Launch{.arguments = {"-q", "-b", "-c", Code, site}, .home = notAFolder});
+  EXPECT_EQ(lines.status, 0) << lines.err;
+  EXPECT_EQ(lines.OutLines(), Expected("清除成功", "感染：3 清除：3 失败：0 未备份：3"));
+  EXPECT_NE(lines.err.find("无法备份（照常清除）：" + infected.front() + "："), std::string::npos)
+      << lines.err;
+  EXPECT_EQ(ReadFile(site + "/a.htm"), Cleaned);
+
+  SetUp();  // infected again
+  const Outcome json =
+      pagescour::Run(Launch{.arguments = {"--json", "-b", "-c", Code, site}, .home = notAFolder});
+  const std::vector<nlohmann::json> records = JsonLines(json);
+  ASSERT_EQ(records.size(), 4u) << json.out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(records[i]["outcome"], "cleaned");
+    EXPECT_TRUE(records[i]["backup"].is_null());
+    EXPECT_TRUE(records[i]["backup_error"].is_string() &&
+                !records[i]["backup_error"].get<std::string>().empty())
+        << records[i];
+  }
+  EXPECT_EQ(records.back(),
+            (nlohmann::json{
+                {"summary", {{"infected", 3}, {"cleaned", 3}, {"failed", 0}, {"unbacked", 3}}}}));
+}
+
 TEST_F(Cli, RestorePutsBackupsBackButNotOverPagesChangedSince) {
   const Outcome cleaned = Run({"-q", "-b", "-c", Code, site});
   ASSERT_EQ(cleaned.status, 0) << cleaned.err;

@@ -64,8 +64,8 @@ TEST_F(Leftovers, AKilledRepairLeavesNothingReadableAndTheNextRunClearsIt) {
     Operation killedAt;
     std::string left;
   };
-  for (const Case& c : {Case{Operation::ExchangeFiles, "body"},
-                        Case{Operation::RemoveFile, Code + "body"}}) {
+  for (const Case& c :
+       {Case{Operation::ExchangeFiles, "body"}, Case{Operation::RemoveFile, Code + "body"}}) {
     const std::string folder = site / "killed";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

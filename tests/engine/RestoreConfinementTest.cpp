@@ -17,6 +17,7 @@
 #include "engine/Restore.h"
 #include "tests/engine/RepairFixture.h"
 #include "tests/support/PosixFixture.h"
+#include "tests/support/WalkRecorder.h"
 
 namespace pagescour {
 namespace {
@@ -146,15 +147,14 @@ TEST_F(RestoreConfinement, OnlyTheUsersOwnBackupsAreUsed) {
 
   ASSERT_EQ(::chown(backup.c_str(), ::geteuid(), ::getegid()), 0);
   const std::string folder = std::filesystem::path(backup).parent_path();
-  for (const auto& [owner, mode] : {std::pair<uid_t, mode_t>{Nobody, 0700},
-                                    std::pair<uid_t, mode_t>{::geteuid(), 0770}}) {
+  for (const auto& [owner, mode] :
+       {std::pair<uid_t, mode_t>{Nobody, 0700}, std::pair<uid_t, mode_t>{::geteuid(), 0770}}) {
     ASSERT_EQ(::chown(folder.c_str(), owner, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
     const Recorder recorder = Run(false, true);
     EXPECT_TRUE(recorder.outcomes.empty());
-    EXPECT_EQ(recorder.notices,
-              (std::vector<std::pair<RestoreNotice, std::string>>{
-                  {RestoreNotice::FolderRefused, folder + "/"}}));
+    EXPECT_EQ(recorder.notices, (std::vector<std::pair<RestoreNotice, std::string>>{
+                                    {RestoreNotice::FolderRefused, folder + "/"}}));
   }
   EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
 }
@@ -186,6 +186,26 @@ TEST_F(RestoreConfinement, AHomeReachedThroughALinkTakesBackups) {
   ASSERT_TRUE(testing::CleanFile(backingUp, path, {Code}, Occurrences::First));
   EXPECT_EQ(ReadFile(home.Path() + "/!pagescour" + path + ".rename"), Code + "body");
   EXPECT_EQ(Run(false, false).outcomes[path], RestoreOutcome::Restored);
+}
+
+// However HOME is spelled and whichever path leads to it, the scan does not walk the backup tree:
+// a page planted there is never shown or touched.
+TEST_F(RestoreConfinement, TheScanNeverWalksTheBackupTree) {
+  const std::string linked = elsewhere / "home";
+  std::filesystem::create_directory_symlink(home.Path(), linked);
+  fileSystem.backupRoot = linked + "/!pagescour/";
+  const std::string planted = home / "!pagescour/planted.htm";
+  WriteFile(planted, Code);
+  TheScanState().ScanActive = true;
+  for (const std::string& folder : {home.Path(), home.Path() + "/!pagescour", linked + "/.//"}) {
+    testing::WalkRecorder walk(folder);
+    testing::ScanFolder(walk, folder);
+    for (const std::string& shown : walk.Shown()) {
+      EXPECT_EQ(shown.find("planted"), std::string::npos) << folder << ": " << shown;
+    }
+  }
+  TheScanState().ScanActive = false;
+  EXPECT_EQ(ReadFile(planted), Code);
 }
 
 }  // namespace
