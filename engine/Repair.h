@@ -13,9 +13,9 @@
 
 namespace pagescour {
 
-// A new temporary file beside folder's entries (TemporaryFile::CreateBeside), holding the content of bytes
-// without the ranges given and carrying the attributes of attributesOf: what CommitOver puts in
-// the place of attributesOf. Null when a step fails; nothing of it remains then, and the
+// A new temporary file beside folder's entries (TemporaryFile::CreateBeside), holding the content
+// of bytes without the ranges given and carrying the attributes of attributesOf: what CommitOver
+// puts in the place of attributesOf. Null when a step fails; nothing of it remains then, and the
 // failing step's reason is left for LastSystemError.
 std::unique_ptr<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
                                                 const std::vector<ByteRange>& without,

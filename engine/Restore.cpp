@@ -202,8 +202,7 @@ PageState Restorer::StateOf(fs::ReadableFile& page, fs::ReadableFile& backup,
 // Everything goes through the page's folder, as a repair does.
 std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
                                                 const std::string& backupName,
-                                                fs::Folder& pageFolder,
-                                                const std::string& pageName,
+                                                fs::Folder& pageFolder, const std::string& pageName,
                                                 RestoreReport& report) {
   fs::ClearSystemError();
   const std::unique_ptr<fs::ReadableFile> backup = fs::OpenRegularFile(backupFolder, backupName);

@@ -14,13 +14,13 @@ namespace pagescour {
 // What became of a page whose backup was found. A page equal to its backup is passed over
 // and never reported.
 enum class RestoreOutcome {
-  Restored,      // the page is its backup again
-  Restorable,    // a dry run: it would have been
-  ChangedSince,  // the page is neither its backup nor its backup repaired: not touched
-  PageMissing,   // no regular file where the page was
-  Unreadable,    // the page or its backup could not be read, or someone is writing the page
-  NotWritten,    // writing the backup's bytes over the page failed; the page is as it was
-  Unreachable,   // the page's folder cannot be reached from the folder given through no link
+  Restored,       // the page is its backup again
+  Restorable,     // a dry run: it would have been
+  ChangedSince,   // the page is neither its backup nor its backup repaired: not touched
+  PageMissing,    // no regular file where the page was
+  Unreadable,     // the page or its backup could not be read, or someone is writing the page
+  NotWritten,     // writing the backup's bytes over the page failed; the page is as it was
+  Unreachable,    // the page's folder cannot be reached from the folder given through no link
   BackupRefused,  // the backup is no regular file of this user's with one name: not used
 };
 

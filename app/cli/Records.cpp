@@ -62,8 +62,8 @@ std::string_view OutcomeText(Outcome outcome) {
   return "感染";
 }
 
-std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned,
-                                 std::int32_t failed, std::int32_t unbacked) const {
+std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed,
+                                 std::int32_t unbacked) const {
   std::string line = texts::Counts(infected, cleaned, failed);
   if (unbacked > 0) line += " 未备份：" + std::to_string(unbacked);
   return line + "\n";

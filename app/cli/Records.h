@@ -42,8 +42,8 @@ struct FileRecord {
   std::vector<std::size_t> codes;  // the numbers (from 1) of the codes the file held
   // What the repair removed, or would remove in a dry run; offsets in the file as it was read.
   std::vector<ByteRange> removed;
-  std::string backup;  // the backup copy's path; empty when there is none
-  std::string error;   // why the file could not be treated; empty when it could
+  std::string backup;       // the backup copy's path; empty when there is none
+  std::string error;        // why the file could not be treated; empty when it could
   std::string backupError;  // why the backup that was asked for could not be made, or empty
 };
 

@@ -242,8 +242,8 @@ TEST_F(RepairFaults, EveryFailedStepOfAnUndoneExchangeKeepsTheOtherWritersVersio
         // The undo failed: the writer's version is set aside in the private folder, under a
         // name no clearing of leftovers takes.
         EXPECT_EQ(ReadFile(path), Cleaned) << where;
-        EXPECT_EQ(strays, (std::map<std::string, std::string>{{site / "temp.vir", AFolder},
-                                                              {site / "temp.vir/kept.vir", Writer}}))
+        EXPECT_EQ(strays, (std::map<std::string, std::string>{
+                              {site / "temp.vir", AFolder}, {site / "temp.vir/kept.vir", Writer}}))
             << where;
       } else {
         // A step that failed before the swap was tried left no room for the writer.

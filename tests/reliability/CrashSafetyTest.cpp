@@ -261,9 +261,10 @@ void CrashSafety::KillManyTimes(bool backups) {
   if (leftBeforeRerun > 0) {
     EXPECT_NE(last.err.find("已删除上次运行留下的临时文件夹"), std::string::npos) << last.err;
   }
-  std::printf("%s: %lu kills in %lu runs survived, nothing lost; %d private folders were left, "
-              "none readable by others, all cleared by the rerun\n",
-              mode, killed, rounds, leftBeforeRerun);
+  std::printf(
+      "%s: %lu kills in %lu runs survived, nothing lost; %d private folders were left, "
+      "none readable by others, all cleared by the rerun\n",
+      mode, killed, rounds, leftBeforeRerun);
   ::testing::Test::RecordProperty(backups ? "kills_with_backups" : "kills",
                                   static_cast<int>(killed));
   ::testing::Test::RecordProperty(backups ? "temporary_files_with_backups" : "temporary_files",

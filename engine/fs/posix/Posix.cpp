@@ -419,8 +419,7 @@ class PosixFolder final : public Folder {
       errno = EPERM;
       return false;
     }
-    return ::mkdirat(Fd(), name.c_str(), life == NameLife::Passing ? PassingFolderMode : 0700) ==
-           0;
+    return ::mkdirat(Fd(), name.c_str(), life == NameLife::Passing ? PassingFolderMode : 0700) == 0;
   }
 
   bool RemoveFolder(const std::string& name) override {
@@ -489,7 +488,6 @@ class PosixFileSystem final : public FileSystem {
     return InfoFromStat(status, NameOf(path));
   }
 
-
   std::string BackupRoot() override { return HomeFolder() + "/!pagescour/"; }
 
   std::vector<Drive> Drives() override { return MountedDrives(); }
@@ -502,7 +500,8 @@ class PosixFileSystem final : public FileSystem {
 
   bool IsPassingFolderOfMine(const FileInfo& info) const override {
     // A folder made in a set-group-id folder inherits that bit.
-    return info.IsFolder() && info.owner == ::geteuid() && (info.mode & ~S_ISGID) == PassingFolderMode;
+    return info.IsFolder() && info.owner == ::geteuid() &&
+           (info.mode & ~S_ISGID) == PassingFolderMode;
   }
 
  private:

@@ -245,7 +245,6 @@ class Win32FileSystem final : public FileSystem {
 
   std::optional<FileInfo> Query(const std::string& path) override { return QueryPath(path); }
 
-
   std::string BackupRoot() override { return "C:\\!pagescour\\"; }
 
   // The owner is not read here: every backup and folder counts as the user's own.
