@@ -113,7 +113,8 @@ TEST_F(CliNotices, ABackupThatCannotBeMadeIsToldAndThePageIsCleanedAllTheSame) {
       testing::RunCli({"-q", "-b", "-c", Code, tree.Path()}, tree / "home-file", output.Path(),
                       std::nullopt, CliSetting{.environment = {"LC_ALL=C.UTF-8"}});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, tree / "a.htm" + "\t清除成功\n感染：1 清除：1 失败：0\n");
+  // The counts say how many pages were cleaned without the backup asked for.
+  EXPECT_EQ(result.out, tree / "a.htm" + "\t清除成功\n感染：1 清除：1 失败：0 未备份：1\n");
   EXPECT_EQ(result.err, "pagescour-cli: 无法备份（照常清除）：" + tree / "a.htm" + "：" +
                             English(ENOTDIR) + "\n");
   EXPECT_EQ(ReadFile(tree / "a.htm"), Cleaned);

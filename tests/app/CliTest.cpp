@@ -444,7 +444,7 @@ TEST_F(Cli, BackupsThatCannotBeMadeAreToldAndCounted) {
       << lines.err;
   EXPECT_EQ(ReadFile(site + "/a.htm"), Cleaned);
 
-  SetUp();  // infected again
+  for (const std::string& path : infected) WriteFile(path, Infected);
   const Outcome json =
       pagescour::Run(Launch{.arguments = {"--json", "-b", "-c", Code, site}, .home = notAFolder});
   const std::vector<nlohmann::json> records = JsonLines(json);
