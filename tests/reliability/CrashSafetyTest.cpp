@@ -141,7 +141,7 @@ class CrashSafety : public ::testing::TestWithParam<std::vector<std::string>> {
       // Named only once whole, just before the exchange: one of the folder's pages, cleaned
       // or, after the exchange, original.
       if (unnamedCopies) {
-        EXPECT_TRUE(IsWholePageOf(FolderOf(path), ReadFile(path)))
+        EXPECT_TRUE(IsWholePageOf(FolderOf(FolderOf(path)), ReadFile(path)))
             << when << ": " << path << " was named before it was whole";
       }
     }
