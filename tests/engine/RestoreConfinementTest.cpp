@@ -14,8 +14,7 @@
 #include <thread>
 
 #include "engine/BackupTree.h"
-#include "engine/Restore.h"
-#include "tests/engine/RepairFixture.h"
+#include "tests/engine/RestoreFixture.h"
 #include "tests/support/PosixFixture.h"
 #include "tests/support/WalkRecorder.h"
 
@@ -27,20 +26,10 @@ using testing::WriteFile;
 
 constexpr uid_t Nobody = 65534;
 
-class Recorder final : public RestoreHost {
- public:
-  void Report(const RestoreReport& report) override { outcomes[report.path] = report.outcome; }
-  void Notice(RestoreNotice notice, const std::string& path, fs::ErrorNumber) override {
-    notices.emplace_back(notice, path);
-  }
-  std::map<std::string, RestoreOutcome> outcomes;
-  std::vector<std::pair<RestoreNotice, std::string>> notices;
-};
-
-class RestoreConfinement : public Repair {
+class RestoreConfinement : public RestoreFixture {
  protected:
   void SetUp() override {
-    Repair::SetUp();
+    RestoreFixture::SetUp();
     page = site / "sub/index.php";
     WriteFile(page, "<?php $password = 'site'; ?>" + Code);
     ASSERT_TRUE(testing::CleanFile(backingUp, page, {Code}, Occurrences::First));
@@ -49,17 +38,8 @@ class RestoreConfinement : public Repair {
     ::chmod(outside.c_str(), 0600);
   }
 
-  Recorder Run(bool dryRun, bool force, bool everything = false) {
-    const std::unique_ptr<CodeMatcher> matcher = MakeMatcher({Code});
-    std::atomic<bool> active{true};
-    RestoreRequest request{*matcher, Occurrences::First, fileSystem, active, dryRun, force};
-    Recorder recorder;
-    if (everything) {
-      RestoreEverything(request, recorder);
-    } else {
-      RestoreFolder(request, recorder, site.Path());
-    }
-    return recorder;
+  std::map<std::string, RestoreOutcome> Outcomes(bool dryRun, bool force, bool everything = false) {
+    return Run({Code}, Occurrences::First, dryRun, force, everything).Outcomes();
   }
 
   // The site user's move: the page's folder becomes a link to a folder of root's.
@@ -86,8 +66,7 @@ TEST_F(RestoreConfinement, AFolderSwappedForALinkLeadsNowhere) {
   };
   for (const Case& c : {Case{true, false, false}, Case{false, false, false},
                         Case{false, true, false}, Case{false, true, true}}) {
-    const Recorder recorder = Run(c.dryRun, c.force, c.everything);
-    EXPECT_EQ(recorder.outcomes,
+    EXPECT_EQ(Outcomes(c.dryRun, c.force, c.everything),
               (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::Unreachable}}))
         << c.dryRun << c.force << c.everything;
     EXPECT_EQ(ReadFile(outside), "root's own file");
@@ -97,7 +76,7 @@ TEST_F(RestoreConfinement, AFolderSwappedForALinkLeadsNowhere) {
   // Put back where it belongs, the page is restored as usual.
   std::filesystem::remove(site / "sub");
   std::filesystem::rename(site / "sub.old", site / "sub");
-  EXPECT_EQ(Run(false, true).outcomes,
+  EXPECT_EQ(Outcomes(false, true),
             (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::Restored}}));
 }
 
@@ -116,7 +95,7 @@ TEST_F(RestoreConfinement, ASwapRacingTheRestoreNeverWins) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int rounds = 0;
   while (std::chrono::steady_clock::now() < end || rounds < 20) {
-    Run(false, true);
+    Outcomes(false, true);
     ++rounds;
     ASSERT_EQ(ReadFile(outside), "root's own file") << "round " << rounds;
   }
@@ -135,14 +114,14 @@ TEST_F(RestoreConfinement, OnlyTheUsersOwnBackupsAreUsed) {
 
   std::filesystem::remove(backup);
   std::filesystem::create_hard_link(secret, backup);
-  EXPECT_EQ(Run(false, true).outcomes,
+  EXPECT_EQ(Outcomes(false, true),
             (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::BackupRefused}}));
   EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
 
   std::filesystem::remove(backup);
   WriteFile(backup, "planted" + Code);
   ASSERT_EQ(::chown(backup.c_str(), Nobody, Nobody), 0);
-  EXPECT_EQ(Run(false, true).outcomes,
+  EXPECT_EQ(Outcomes(false, true),
             (std::map<std::string, RestoreOutcome>{{page, RestoreOutcome::BackupRefused}}));
 
   ASSERT_EQ(::chown(backup.c_str(), ::geteuid(), ::getegid()), 0);
@@ -151,8 +130,8 @@ TEST_F(RestoreConfinement, OnlyTheUsersOwnBackupsAreUsed) {
        {std::pair<uid_t, mode_t>{Nobody, 0700}, std::pair<uid_t, mode_t>{::geteuid(), 0770}}) {
     ASSERT_EQ(::chown(folder.c_str(), owner, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
-    const Recorder recorder = Run(false, true);
-    EXPECT_TRUE(recorder.outcomes.empty());
+    const RestoreRecorder recorder = Run({Code}, Occurrences::First, false, true);
+    EXPECT_TRUE(recorder.reports.empty());
     EXPECT_EQ(recorder.notices, (std::vector<std::pair<RestoreNotice, std::string>>{
                                     {RestoreNotice::FolderRefused, folder + "/"}}));
   }
@@ -172,7 +151,7 @@ TEST_F(RestoreConfinement, ALongNameIsBackedUpAndRestored) {
   EXPECT_TRUE(BackupTree::IsShortenedName(shortened));
   EXPECT_EQ(ReadFile(std::filesystem::path(BackupOf(path)).parent_path() / shortened),
             "<p>long</p>" + Code);
-  EXPECT_EQ(Run(false, false).outcomes[path], RestoreOutcome::Restored);
+  EXPECT_EQ(Outcomes(false, false)[path], RestoreOutcome::Restored);
   EXPECT_EQ(ReadFile(path), "<p>long</p>" + Code);
 }
 
@@ -185,7 +164,7 @@ TEST_F(RestoreConfinement, AHomeReachedThroughALinkTakesBackups) {
   WriteFile(path, Code + "body");
   ASSERT_TRUE(testing::CleanFile(backingUp, path, {Code}, Occurrences::First));
   EXPECT_EQ(ReadFile(home.Path() + "/!pagescour" + path + ".rename"), Code + "body");
-  EXPECT_EQ(Run(false, false).outcomes[path], RestoreOutcome::Restored);
+  EXPECT_EQ(Outcomes(false, false)[path], RestoreOutcome::Restored);
 }
 
 // However HOME is spelled and whichever path leads to it, the scan does not walk the backup tree:

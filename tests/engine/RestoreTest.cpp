@@ -6,8 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/Restore.h"
-#include "tests/engine/RepairFixture.h"
+#include "tests/engine/RestoreFixture.h"
 
 namespace pagescour {
 namespace {
@@ -15,39 +14,10 @@ namespace {
 using testing::ReadFile;
 using testing::WriteFile;
 
-class Recorder final : public RestoreHost {
- public:
-  void Report(const RestoreReport& report) override { reports.push_back(report); }
-  void Notice(RestoreNotice notice, const std::string& path, fs::ErrorNumber) override {
-    notices.emplace_back(notice, path);
-  }
-  std::map<std::string, RestoreOutcome> Outcomes() const {
-    std::map<std::string, RestoreOutcome> outcomes;
-    for (const RestoreReport& report : reports) outcomes[report.path] = report.outcome;
-    return outcomes;
-  }
-  std::vector<RestoreReport> reports;
-  std::vector<std::pair<RestoreNotice, std::string>> notices;
-};
+using Recorder = RestoreRecorder;
 
-class Restore : public Repair {
+class Restore : public RestoreFixture {
  protected:
-  // Runs a restore of the site with these codes; pieces of 3 bytes, so every comparison
-  // crosses piece boundaries.
-  Recorder Run(const std::vector<std::string>& codes, Occurrences occurrences, bool dryRun = false,
-               bool force = false, bool everything = false) {
-    const std::unique_ptr<CodeMatcher> matcher = MakeMatcher(codes);
-    std::atomic<bool> active{true};
-    RestoreRequest request{*matcher, occurrences, fileSystem, active, dryRun, force, 3};
-    Recorder recorder;
-    if (everything) {
-      RestoreEverything(request, recorder);
-    } else {
-      RestoreFolder(request, recorder, site.Path());
-    }
-    return recorder;
-  }
-
   testing::QuietHost backingUp{true};
 };
 
