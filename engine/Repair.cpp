@@ -216,6 +216,7 @@ bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
     }
     cleaned = RepairPage(context, scratch, folder, name, problem, links, &report.findings);
     if (!cleaned) {
+      report.failure = problem;
       Tell(context.host, problem.event, folder.Path() + name, problem.error);
     } else if (links > 1) {
       // The new file takes this name only: the other names still lead to the infected one.

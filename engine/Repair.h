@@ -67,6 +67,8 @@ struct RepairReport {
   // Why the backup that was wanted could not be made (0: no reason given); none when it was
   // made or not wanted.
   std::optional<fs::ErrorNumber> backupError;
+  // Why the repair failed, as the host was told; none when it did not fail.
+  std::optional<RepairProblem> failure;
 };
 
 // CleanFile, telling what it found and where the backup is.

@@ -15,8 +15,9 @@ void ConsoleHost::ShowScanning(const std::string& path) {
 
 namespace {
 
-// Why a repair failed, as far as its report tells.
-const char* FailureReason(const RepairReport& report) {
+// Why a repair failed: the reason its notice on stderr gives, or as far as its report tells.
+std::string FailureReason(const RepairReport& report) {
+  if (report.failure) return ReasonText(report.failure->event, report.failure->error);
   if (!report.findings) return "无法读取文件";
   if (report.findings->removed.empty()) return "文件中已没有要清除的代码";
   return "无法写入清除后的文件，或文件在清除时被改动";

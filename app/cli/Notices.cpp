@@ -68,9 +68,13 @@ std::string SystemReason(fs::ErrorNumber error) {
   return described.empty() ? "系统错误 " + std::to_string(error) : described;
 }
 
-std::string NoticeText(ScanEvent event, std::string_view path, fs::ErrorNumber error) {
+std::string ReasonText(ScanEvent event, fs::ErrorNumber error) {
   const char* own = OwnReason(event);
-  const std::string reason = own != nullptr ? std::string(own) : SystemReason(error);
+  return own != nullptr ? std::string(own) : SystemReason(error);
+}
+
+std::string NoticeText(ScanEvent event, std::string_view path, fs::ErrorNumber error) {
+  const std::string reason = ReasonText(event, error);
   return std::string(WhatText(event)) + "：" + EscapedPath(path, PathBackslash()) + "：" + reason;
 }
 

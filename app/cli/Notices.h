@@ -11,6 +11,10 @@ namespace pagescour::cli {
 // number or "unknown" where it has none.
 std::string SystemReason(fs::ErrorNumber error);
 
+// Why, in a notice of the event: the scanner's own words where no system call failed, else the
+// system's (SystemReason).
+std::string ReasonText(ScanEvent event, fs::ErrorNumber error);
+
 // The line (without "pagescour-cli: " and the line end) that tells the user of a scan event:
 // "<what>：<path>：<reason>", the path escaped as records escape it, the reason the system's
 // words for error or, where no system call failed, the scanner's own.

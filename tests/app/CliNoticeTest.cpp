@@ -2,6 +2,7 @@
 // says whether the scan was complete; a run treats each file once whatever folders it is
 // given; HOME's spelling never lets it into its own backups.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -104,6 +105,22 @@ TEST_F(CliNotices, AFailedRepairGivesItsReason) {
   EXPECT_EQ(result->out, tree / "ro/a.htm" + "\t清除失败\n感染：1 清除：0 失败：1\n");
   EXPECT_EQ(result->err,
             "pagescour-cli: 清除失败：" + tree / "ro/a.htm" + "：" + English(EACCES) + "\n");
+}
+
+// A page that a writer holds open is left alone: its JSON record gives the reason that the
+// stderr line gives, not a guess.
+TEST_F(CliNotices, ARecordGivesTheSameReasonAsItsNotice) {
+  WriteFile(tree / "busy.htm", Infected);
+  const int writer = ::open((tree / "busy.htm").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const CliResult result = Scan({"-q", "--json", "-c", Code, tree.Path()});
+  ::close(writer);
+  EXPECT_EQ(result.status, 1);
+  const std::string reason = "网页正被其他程序打开写入";
+  EXPECT_EQ(result.err, "pagescour-cli: 清除失败：" + tree / "busy.htm" + "：" + reason + "\n");
+  EXPECT_NE(result.out.find("\"outcome\": \"failed\""), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"error\": \"" + reason + "\""), std::string::npos) << result.out;
+  EXPECT_EQ(ReadFile(tree / "busy.htm"), Infected);
 }
 
 TEST_F(CliNotices, ABackupThatCannotBeMadeIsToldAndThePageIsCleanedAllTheSame) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,7 @@
 namespace pagescour {
 namespace {
 
+using testing::Operation;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -135,6 +137,26 @@ TEST_F(RestoreConfinement, OnlyTheUsersOwnBackupsAreUsed) {
     EXPECT_EQ(recorder.notices, (std::vector<std::pair<RestoreNotice, std::string>>{
                                     {RestoreNotice::FolderRefused, folder + "/"}}));
   }
+  EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
+}
+
+// A folder of the backup tree that cannot be listed is told: its backups are not put back.
+TEST_F(RestoreConfinement, AnUnreadableBackupFolderIsTold) {
+  WriteFile(page, "<?php $password = 'site'; ?>");
+  testing::FaultyFileSystem faulty;
+  faulty.backupRoot = fileSystem.backupRoot;
+  // The first listing is of the site's copy in the backup tree, the second of its "sub".
+  faulty.FailCall(Operation::OpenDirectory, 2, EIO);
+  const std::unique_ptr<CodeMatcher> matcher = MakeMatcher({Code});
+  std::atomic<bool> active{true};
+  RestoreRecorder recorder;
+  RestoreFolder(RestoreRequest{*matcher, Occurrences::First, faulty, active}, recorder,
+                site.Path());
+  EXPECT_TRUE(recorder.reports.empty());
+  EXPECT_EQ(recorder.notices,
+            (std::vector<std::pair<RestoreNotice, std::string>>{
+                {RestoreNotice::FolderNotRead,
+                 std::filesystem::path(BackupOf(page)).parent_path().string() + "/"}}));
   EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
 }
 
