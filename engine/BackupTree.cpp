@@ -63,10 +63,12 @@ std::string BackupTree::RootName() const {
   return SplitRoot(fileSystem_.Rules(), rootPath_).second;
 }
 
+// Asked by path: the home folder's own links are the user's, and a link in the root's place is
+// no root (the query does not follow it).
 bool BackupTree::IsRoot(const fs::FileInfo& info) {
-  const std::unique_ptr<fs::Folder> root = OpenRoot(false);
-  const std::optional<fs::FileInfo> rootInfo = root ? root->Info() : std::nullopt;
-  return rootInfo && rootInfo->identity.device == info.identity.device &&
+  const auto [home, name] = SplitRoot(fileSystem_.Rules(), rootPath_);
+  const std::optional<fs::FileInfo> rootInfo = fileSystem_.Query(home + name);
+  return rootInfo && rootInfo->IsFolder() && rootInfo->identity.device == info.identity.device &&
          rootInfo->identity.inode == info.identity.inode;
 }
 
