@@ -81,15 +81,15 @@ std::vector<std::string> BackupTree::MirrorLevels(const std::string& pageFolder)
   std::string_view rest(probe);
   rest.remove_prefix(std::min(rest.size(), rootPath_.size()));
   rest = rules.FolderPart(rest);
+  // The folder part ends in a separator, and so does each shorter one that FolderPart cuts:
+  // one is dropped before each cut, so that a name whose last byte only looks like one (a
+  // trail byte 0x5C on Windows) keeps it.
   std::vector<std::string> levels;
   while (!rest.empty()) {
-    if (rest.back() == rules.Separator()) {
-      rest.remove_suffix(1);
-      continue;
-    }
+    rest.remove_suffix(1);
     const std::size_t cut = rules.FolderPartLength(rest);
     const std::string level(rest.substr(cut));
-    if (level != ".") levels.push_back(level);
+    if (!level.empty() && level != ".") levels.push_back(level);
     rest = rest.substr(0, cut);
   }
   std::reverse(levels.begin(), levels.end());

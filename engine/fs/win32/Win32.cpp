@@ -105,6 +105,11 @@ bool IsFolderPath(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool IsFilePath(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // The file goes whatever its read-only bit says, as unlink ignores a file's own mode: the
 // files removed here are this program's temporary copies, which may already carry the
 // original's read-only word.
@@ -139,7 +144,11 @@ class Win32Folder final : public Folder {
   static std::unique_ptr<Win32Folder> Open(std::string path) {
     FileHandle handle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.Valid() || !IsFolderPath(path)) return nullptr;
+    if (!handle.Valid() || !IsFolderPath(path)) {
+      // A file of that name is told as no folder, as POSIX tells it, not as a bad name.
+      if (IsFilePath(path.substr(0, path.size() - 1))) ::SetLastError(ERROR_DIRECTORY);
+      return nullptr;
+    }
     return std::unique_ptr<Win32Folder>(new Win32Folder(std::move(path), std::move(handle)));
   }
 
