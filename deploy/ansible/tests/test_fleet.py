@@ -287,6 +287,7 @@ class FleetTest(unittest.TestCase):
         for failure in [r for r in records if r['outcome'] == 'failed']:
             self.assertIn(failure['path'], dom.stdout)
         self.assertIn('失败的网页', dom.stdout)
+        self.assertIn('<td>清除失败</td>', dom.stdout)
         self.assertNotIn('http', re.sub(r'<pre>.*?</pre>', '', text, flags=re.S),
                          'the page loads nothing from outside')
 
