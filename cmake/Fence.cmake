@@ -23,7 +23,7 @@ endfunction()
 
 if(WIN32)
   set(PAGESCOUR_BACKEND win32)
-  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/win32/WindowsHeaders.h)
+  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/win32/WindowsHeaders.h engine/fs/win32/SystemPaths.h)
 else()
   set(PAGESCOUR_BACKEND posix)
   set(PAGESCOUR_PLATFORM_HEADERS engine/fs/posix/Descriptor.h)

@@ -6,7 +6,9 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/Version.h"
 #include "app/cli/ConsoleDisplay.h"
@@ -97,7 +99,12 @@ int main(int argc, char** argv) {
   // The system's reasons (strerror) in the user's language and character set. Nothing of the
   // scan depends on the locale otherwise: paths and the code stay bytes.
   std::setlocale(LC_ALL, "");
-  const auto parsed = ParseCommandLine(argc, argv);
+  // Windows hands main the arguments in the ANSI code page; every folder name needs the wide ones.
+  std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const auto parsed = ParseCommandLine(static_cast<int>(arguments.size()), pointers.data());
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     WriteText(Stream::Err, "pagescour-cli: " + error->message + "\n用 --help 查看用法。\n");
     return 2;

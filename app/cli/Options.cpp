@@ -178,7 +178,11 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
         options.force = true;
         break;
       case 'c':
-        codeArguments.push_back({false, optarg});
+        if (const std::optional<std::string> code = CodeFromArgument(optarg)) {
+          codeArguments.push_back({false, *code});
+        } else {
+          return UsageError{"代码中有系统代码页无法表示的字符，请用 -f 从文件逐字节给出"};
+        }
         break;
       case 'f':
         codeArguments.push_back({true, optarg});

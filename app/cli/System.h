@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cli/Records.h"
 
@@ -24,6 +25,15 @@ enum class CodeFileRead {
   NotAFile,    // a FIFO, a device, a folder: nothing that holds a code, nor ends for sure
   TooLarge,    // more than CodeFileLimit bytes
 };
+
+// The program's arguments as UTF-8 texts: on Windows from the wide command line, so that a
+// folder of any name can be given; elsewhere argv's bytes.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// The code given with -c as the scan takes it: on Windows the bytes of the ANSI code page, as
+// argv held them before and as that code page's pages hold the text; none when the code page
+// cannot spell a character of it (-f gives any bytes). Elsewhere the bytes as they are.
+std::optional<std::string> CodeFromArgument(std::string_view argument);
 
 // The bytes of a regular file exactly as they are, line ends and all, up to CodeFileLimit.
 // Never waits for a writer nor reads from anything else; reason holds the system's words when
@@ -57,9 +67,8 @@ inline std::string ClearLine(bool escapes, std::size_t columns) {
 // Columns of that terminal, 80 when it does not say.
 std::size_t TerminalColumns();
 
-// A text of the system's 8-bit encoding (a path, a message) in UTF-8: on Windows converted
-// from the ANSI code page, none when it holds bytes invalid there; elsewhere the bytes as they
-// are, which are UTF-8 or not.
+// A text of the system's (a path, a message) in UTF-8: the bytes as they are, UTF-8 or not
+// (paths are UTF-8 on Windows; on POSIX they are bytes).
 std::optional<std::string> TextAsUtf8(std::string_view text);
 
 // What a backslash is in this system's paths.

@@ -56,9 +56,9 @@ struct DirectoryEntry {
   // From the listing alone where the system allows. On POSIX the read-only bit is not
   // known without a stat and is left clear; Query gives the full word.
   AttributeWord attributes = 0;
-  // Windows: the entry's name cannot be spelled in the ANSI code page and it has no short
-  // (8.3) name to stand in for it, so name holds the lossy spelling ("??.htm") that reaches
-  // nothing. Never set on POSIX, whose names are bytes.
+  // The name holds a lossy spelling that reaches nothing. No backend of ours loses a name: POSIX
+  // names are bytes, Windows names reach the engine as UTF-8 extended to lone surrogates (see
+  // WideText.h). Kept for a file system whose listing could.
   bool nameLost = false;
 };
 
@@ -86,7 +86,8 @@ struct FileInfo {
 
 // What a file carries beside its content, mode and owner: its extended attributes (the POSIX
 // ACL, "system.posix_acl_access", an SELinux label and the user's own among them) with their
-// raw values, and the inode flags chattr shows. Windows has none of these.
+// raw values, and the inode flags chattr shows. On Windows: the security descriptor, the
+// creation time and each alternate data stream (see engine/fs/win32/Carried.h).
 struct ExtendedAttributes {
   std::vector<std::pair<std::string, std::string>> values;  // name and raw value, as listed
   std::optional<std::uint32_t> inodeFlags;  // none where the file system keeps no flags
@@ -171,7 +172,7 @@ class WritableFile {
 // An open folder. Every operation names one entry of it and reaches that entry through the
 // open folder, never by a path: a folder renamed or swapped meanwhile changes neither what is
 // reached nor the clean-up. Where the system resolves no name from an open folder (Windows'
-// ANSI calls), its path is used and keeps the system's path limit. Owns its OS handle.
+// wide calls), its path is used, in the form that has no length limit. Owns its OS handle.
 class Folder {
  public:
   virtual ~Folder() = default;

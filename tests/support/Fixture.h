@@ -51,7 +51,7 @@ class TempFolder {
 
   const std::string& Path() const { return path_; }
   // The path of a name relative to the folder; "/" in it stands for the system's separator.
-  // Joined as bytes: a name in the ANSI code page is no text std::filesystem may convert.
+  // Joined as bytes: on POSIX a name need be no text at all.
   std::string operator/(const std::string& relative) const {
     constexpr auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
     std::string path = path_ + separator + relative;
@@ -65,33 +65,51 @@ class TempFolder {
   std::string path_;
 };
 
+// A path of the engine's as std::filesystem takes it: its bytes on POSIX; on Windows UTF-8, as
+// the engine holds paths there (a plain string would be read in the C library's code page).
+inline std::filesystem::path FileSystemPath(const std::string& path) {
+  if constexpr (std::filesystem::path::preferred_separator == '\\') {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+  } else {
+    return std::filesystem::path(path);
+  }
+}
+
+// The engine's spelling of a name std::filesystem gives.
+inline std::string EngineName(const std::filesystem::path& name) {
+  if constexpr (std::filesystem::path::preferred_separator == '\\') {
+    const std::u8string text = name.u8string();
+    return std::string(text.begin(), text.end());
+  } else {
+    return name.string();
+  }
+}
+
 // Writes content to path, creating the missing folders above it; false when it cannot.
 inline bool WriteFile(const std::string& path, const std::string& content) {
   auto write = [&] {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FileSystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     return !out.fail();
   };
   if (write()) return true;
-  // Only then: std::filesystem reads a name as UTF-8 on Windows, not in the ANSI code page the
-  // file streams use, and would make a folder of another name.
   std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  std::filesystem::create_directories(FileSystemPath(path).parent_path(), ignored);
   return write();
 }
 
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FileSystemPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The names in one folder, without . and .. (as std::filesystem converts them).
+// The names in one folder, without . and .., as the engine spells them.
 inline std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(FileSystemPath(folder), ignored)) {
+    names.insert(EngineName(entry.path().filename()));
   }
   return names;
 }

@@ -4,8 +4,10 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/fs/WideText.h"
 #include "ui/win32/Win32Application.h"
 
 namespace pagescour::ui::win32 {
@@ -61,9 +63,17 @@ class OtherWindowsDisabled {
 // opened on the Desktop, and OK then gave the Desktop back.
 int CALLBACK SelectInitialFolder(HWND dialog, UINT message, LPARAM, LPARAM initial) {
   if (message == BFFM_INITIALIZED && initial) {
-    ::SendMessageA(dialog, BFFM_SETSELECTIONA, FALSE, initial);
+    ::SendMessageW(dialog, BFFM_SETSELECTIONW, FALSE, initial);
   }
   return 0;
+}
+
+std::wstring FromCodePage(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  return wide;
 }
 
 HWND OwnerOf(const Win32Application& application) {
@@ -79,29 +89,41 @@ Answer Win32Dialogs::AskOkCancel(const std::string& text, const std::string& cap
   return answer == IDOK ? Answer::Ok : Answer::Cancel;
 }
 
+// The prompt is the window's text, in the ANSI code page; the folders are the engine's paths, in
+// UTF-8, so that the dialog reaches and gives back a folder of any name.
 std::optional<std::string> Win32Dialogs::ChooseFolder(const std::string& prompt,
                                                       const std::string& initial) {
   HWND owner = OwnerOf(application_);
-  char displayName[MAX_PATH] = {};
-  BROWSEINFOA browse{};
+  const std::wstring title = FromCodePage(prompt);
+  wchar_t displayName[MAX_PATH] = {};
+  BROWSEINFOW browse{};
   browse.hwndOwner = owner;
   browse.pszDisplayName = displayName;
-  browse.lpszTitle = prompt.c_str();
+  browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS;
   browse.lpfn = SelectInitialFolder;
-  const UniqueItemIdList start(initial.empty() ? nullptr : ::ILCreateFromPathA(initial.c_str()));
-  browse.lParam = reinterpret_cast<LPARAM>(start.get());
+  const std::optional<std::u16string> start = fs::WideFromUtf8(initial);
+  const UniqueItemIdList startItem(
+      initial.empty() || !start
+          ? nullptr
+          : ::ILCreateFromPathW(reinterpret_cast<const wchar_t*>(start->c_str())));
+  browse.lParam = reinterpret_cast<LPARAM>(startItem.get());
 
   UniqueItemIdList chosen;
   {
     const ErrorModeScope noCriticalErrorBoxes(SEM_FAILCRITICALERRORS);
     const OtherWindowsDisabled others(owner);
-    chosen.reset(::SHBrowseForFolderA(&browse));
+    chosen.reset(::SHBrowseForFolderW(&browse));
   }
   if (!chosen) return std::nullopt;
-  char path[MAX_PATH] = {};
-  if (!::SHGetPathFromIDListA(chosen.get(), path)) return std::nullopt;
-  return std::string(path);
+  // A folder deeper than MAX_PATH comes whole: the longest path Windows has.
+  std::u16string path(32768, u'\0');
+  if (!::SHGetPathFromIDListEx(chosen.get(), reinterpret_cast<wchar_t*>(path.data()),
+                               static_cast<DWORD>(path.size()), GPFIDL_DEFAULT)) {
+    return std::nullopt;
+  }
+  path.resize(std::char_traits<char16_t>::length(path.c_str()));
+  return fs::Utf8FromWide(path);
 }
 
 }  // namespace pagescour::ui::win32

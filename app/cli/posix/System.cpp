@@ -113,6 +113,14 @@ std::string AbsoluteFolder(const std::string& folder, const std::string& working
 // Names are bytes here, shown as UTF-8 by the terminals this program writes to.
 std::optional<std::string> TextAsUtf8(std::string_view text) { return std::string(text); }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::optional<std::string> CodeFromArgument(std::string_view argument) {
+  return std::string(argument);
+}
+
 Backslash PathBackslash() { return Backslash::InNames; }
 
 const char* BackupRootHelp() { return "~/!pagescour/"; }

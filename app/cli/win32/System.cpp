@@ -1,5 +1,6 @@
-// The command-line scanner's system pieces over the Win32 ANSI API: paths with "\", texts
-// in the ANSI code page, where a double-byte character takes two columns, as many as bytes.
+// The command-line scanner's system pieces over the Win32 wide API: paths with "\", texts in
+// UTF-8 as the engine holds them, UTF-16 to the system. A console gets characters; a pipe or a
+// file gets the UTF-8 bytes.
 #include "app/cli/System.h"
 
 #include <algorithm>
@@ -7,22 +8,33 @@
 #include <vector>
 
 #include "app/cli/Options.h"
+#include "engine/fs/SystemError.h"
+#include "engine/fs/WideText.h"
+#include "engine/fs/win32/SystemPaths.h"
 #include "engine/fs/win32/WindowsHeaders.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace pagescour::cli {
 namespace {
 
-// The system's own words for the last error, in its language and code page.
-std::string LastErrorText() {
-  const DWORD error = ::GetLastError();
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length != 0 ? std::string(text, length) : "error " + std::to_string(error);
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
+using fs::win32::Utf8;
+using fs::win32::Wide;
+
+// The system's own words for the last error, in its language.
+std::string LastErrorText() { return fs::DescribeSystemError(::GetLastError()); }
+
+// Columns a UTF-8 sequence takes, roughly: Chinese and other three- and four-byte characters
+// are wide. Good enough to keep the progress line on one console row.
+std::size_t CharacterColumns(unsigned char lead) { return lead >= 0xE0 ? 2 : 1; }
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The path as the system's calls take it: long paths and every name; the plain wide path where
+// no "\\?\" form can be made of it.
+std::wstring SystemPath(const std::string& path) {
+  if (std::optional<std::wstring> system = fs::win32::LongPath(path)) return *system;
+  return Wide(path).value_or(std::wstring());
 }
 
 HANDLE ErrorConsole() { return ::GetStdHandle(STD_ERROR_HANDLE); }
@@ -35,15 +47,20 @@ bool IsConsole(HANDLE handle) {
 // Whether the error console takes escape sequences: asked for once, when the progress line is.
 bool consoleTakesEscapes = false;
 
-// The text in UTF-16 for the console's own call; the bytes are in the ANSI code page, which the
-// texts were compiled for and the paths come in.
+// The text in UTF-16 for the console's own call. Texts and paths are UTF-8; a byte that is none
+// (a part of a path given in another encoding) is shown as U+FFFD, one per byte.
 bool WriteToConsole(HANDLE console, std::string_view text) {
   if (text.empty()) return true;
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return false;
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  std::wstring wide;
+  if (std::optional<std::wstring> whole = Wide(text)) {
+    wide = std::move(*whole);
+  } else {
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    if (length <= 0) return false;
+    wide.assign(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  }
   for (std::size_t done = 0; done < wide.size();) {
     // The console takes a bounded amount per call on older systems.
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
@@ -58,13 +75,44 @@ bool WriteToConsole(HANDLE console, std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+// The bytes main's argv had before: the ANSI code page's, which pages of that code page hold.
+// WC_NO_BEST_FIT_CHARS: a character the code page lacks must not turn into a look-alike that
+// would match other text.
+std::optional<std::string> CodeFromArgument(std::string_view argument) {
+  const std::optional<std::wstring> wide = Wide(argument);
+  if (!wide) return std::nullopt;
+  if (wide->empty()) return std::string();
+  const int units = static_cast<int>(wide->size());
+  BOOL lossy = FALSE;
+  const int length = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), units,
+                                           nullptr, 0, nullptr, &lossy);
+  if (length <= 0 || lossy) return std::nullopt;
+  std::string code(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), units, code.data(), length,
+                        nullptr, &lossy);
+  if (lossy) return std::nullopt;
+  return code;
+}
+
 CodeFileRead ReadCodeFile(const std::string& path, std::string& code, std::string& reason) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const std::wstring system = SystemPath(path);
+  const DWORD attributes = ::GetFileAttributesW(system.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return CodeFileRead::NotAFile;
   }
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      ::CreateFileW(system.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     reason = LastErrorText();
     return CodeFileRead::Unreadable;
@@ -101,46 +149,35 @@ CodeFileRead ReadCodeFile(const std::string& path, std::string& code, std::strin
 }
 
 FolderKind KindOf(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FolderKind::Missing;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderKind::Folder : FolderKind::NotAFolder;
 }
 
 std::string WorkingFolder() {
-  const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
-  std::string folder(size, '\0');
-  const DWORD length = ::GetCurrentDirectoryA(size, folder.data());
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring folder(size, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
   folder.resize(length < size ? length : 0);
-  return folder;
+  return Utf8(folder);
 }
 
 // The system makes a path absolute against the working folder of its drive, which
-// GetFullPathNameA knows; Windows resolves ".." by the name, as the user reads it.
+// GetFullPathNameW knows; Windows resolves ".." by the name, as the user reads it.
 std::string AbsoluteFolder(const std::string& folder, const std::string&) {
-  const DWORD size = ::GetFullPathNameA(folder.c_str(), 0, nullptr, nullptr);
+  const std::optional<std::wstring> wide = Wide(folder);
+  if (!wide || wide->starts_with(L"\\\\?\\")) return folder;
+  const DWORD size = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
   if (size == 0) return folder;
-  std::string absolute(size, '\0');
-  const DWORD length = ::GetFullPathNameA(folder.c_str(), size, absolute.data(), nullptr);
+  std::wstring absolute(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide->c_str(), size, absolute.data(), nullptr);
   if (length == 0 || length >= size) return folder;
   absolute.resize(length);
-  return absolute;
+  return Utf8(absolute);
 }
 
-std::optional<std::string> TextAsUtf8(std::string_view text) {
-  if (text.empty()) return std::string();
-  const int size = static_cast<int>(text.size());
-  const int wide =
-      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (wide <= 0) return std::nullopt;
-  std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
-  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, utf16.data(), wide);
-  const int length =
-      ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::nullopt;
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
+// Paths are UTF-8 already, as on POSIX.
+std::optional<std::string> TextAsUtf8(std::string_view text) { return std::string(text); }
 
 Backslash PathBackslash() { return Backslash::Separator; }
 
@@ -149,8 +186,7 @@ const char* BackupRootHelp() { return "C:\\!pagescour\\"; }
 const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器"; }
 
 // Bytes through the C runtime reach a console as they are, and the console shows them in its
-// own code page, which need not be the ANSI one (Wine shows them as Latin-1): a console gets
-// characters. A pipe or a file gets the bytes, in the ANSI code page, exactly.
+// own code page: a console gets characters. A pipe or a file gets the UTF-8 bytes, exactly.
 bool WriteText(Stream stream, std::string_view text) {
   std::FILE* file = stream == Stream::Out ? stdout : stderr;
   const HANDLE handle =
@@ -181,18 +217,28 @@ std::size_t TerminalColumns() {
   return columns > 0 ? static_cast<std::size_t>(columns) : 80;
 }
 
-std::size_t Columns(std::string_view text) { return text.size(); }
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (unsigned char byte : text) {
+    if (!IsContinuation(byte)) columns += CharacterColumns(byte);
+  }
+  return columns;
+}
 
 std::string Tail(const std::string& path, std::size_t columns) {
-  if (path.size() <= columns) return path;
+  if (Columns(path) <= columns) return path;
   if (columns < 4) return {};
-  // Only a pass from the start tells lead bytes from trail bytes.
-  const std::size_t earliest = path.size() - (columns - 3);
-  for (std::size_t at = 0; at < path.size(); ++at) {
-    if (at >= earliest) return "..." + path.substr(at);
-    if (::IsDBCSLeadByte(static_cast<BYTE>(path[at])) && at + 1 < path.size()) ++at;
+  std::size_t start = path.size();
+  std::size_t used = 3;  // "..."
+  while (start > 0) {
+    std::size_t lead = start - 1;
+    while (lead > 0 && IsContinuation(static_cast<unsigned char>(path[lead]))) --lead;
+    const std::size_t width = CharacterColumns(static_cast<unsigned char>(path[lead]));
+    if (used + width > columns) break;
+    used += width;
+    start = lead;
   }
-  return "...";
+  return "..." + path.substr(start);
 }
 
 }  // namespace pagescour::cli

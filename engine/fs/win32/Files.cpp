@@ -1,4 +1,4 @@
-// Open files over CreateFileA, ReadFile, WriteFile and FlushFileBuffers. GetLastError is read
+// Open files over CreateFileW, ReadFile, WriteFile and FlushFileBuffers. GetLastError is read
 // only in this backend.
 #include "engine/fs/win32/Files.h"
 
@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/fs/win32/Carried.h"
 #include "engine/fs/win32/Handles.h"
 
 namespace pagescour::fs::win32 {
@@ -19,7 +20,8 @@ constexpr std::int64_t UnixEpochTicks = 116'444'736'000'000'000;
 
 class Win32ReadableFile final : public ReadableFile {
  public:
-  Win32ReadableFile(FileHandle handle, FileInfo info) : handle_(std::move(handle)), info_(info) {}
+  Win32ReadableFile(FileHandle handle, FileInfo info, std::wstring path)
+      : handle_(std::move(handle)), info_(info), path_(std::move(path)) {}
 
   // Known from the open, which needs it to refuse what is no regular file.
   const FileInfo* Info() const override { return &info_; }
@@ -42,23 +44,28 @@ class Win32ReadableFile final : public ReadableFile {
   bool WatchForWriters() override { return true; }
   bool WriterCameIn() const override { return false; }
 
-  // The attribute word is all that Windows' ANSI calls carry from one file to another.
+  // Read while the file is open: what a closed one carries is no longer asked.
   bool ReadExtendedAttributes(ExtendedAttributes& attributes) override {
-    attributes = ExtendedAttributes{};
-    return true;
+    if (!handle_.Valid()) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    return ReadCarried(handle_.Get(), path_, attributes);
   }
 
  private:
   FileHandle handle_;
   FileInfo info_;
+  std::wstring path_;
 };
 
-// The attribute word the file is to carry is given to it by name once its handle is closed:
-// a read-only word set earlier would not stop our own writes, but set on the path it marks
-// the moment the content is final, just before the file is moved to its place.
+// The attribute word and the creation time the file is to carry are given to it through its
+// handle just before it is closed, when the content is final: the handle's access was granted
+// at its open, so neither a read-only word nor the security descriptor kept from the original
+// (which may grant this process nothing) stops the writes that remain.
 class Win32WritableFile final : public WritableFile {
  public:
-  Win32WritableFile(FileHandle handle, std::string path)
+  Win32WritableFile(FileHandle handle, std::wstring path)
       : handle_(std::move(handle)), path_(std::move(path)) {}
 
   bool Write(const char* data, std::size_t size) override {
@@ -77,10 +84,13 @@ class Win32WritableFile final : public WritableFile {
 
   bool Flush() override { return ::FlushFileBuffers(handle_.Get()) != FALSE; }
 
-  // Windows has no owner to keep here: the attribute word is all a copy carries.
-  bool KeepAttributesOf(ReadableFile& original, Ownership) override {
+  bool KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
     const FileInfo* info = original.Info();
-    if (info == nullptr) return false;
+    ExtendedAttributes carried;
+    if (info == nullptr || !original.ReadExtendedAttributes(carried) ||
+        !ApplyCarried(handle_.Get(), path_, carried, ownership, creation_, hasCreation_)) {
+      return false;
+    }
     keptAttributes_ = info->attributes & SettableAttributes;
     return true;
   }
@@ -95,18 +105,33 @@ class Win32WritableFile final : public WritableFile {
 
   bool Close() override {
     if (!handle_.Valid()) return true;
+    bool kept = true;
+    if (keptAttributes_ || hasCreation_) {
+      // Zero times are left as they are; a word of 0 would too, so NORMAL spells "no bits".
+      FILE_BASIC_INFO basic{};
+      if (hasCreation_) {
+        basic.CreationTime.LowPart = creation_.dwLowDateTime;
+        basic.CreationTime.HighPart = static_cast<LONG>(creation_.dwHighDateTime);
+      }
+      const DWORD word = keptAttributes_.value_or(0);
+      basic.FileAttributes = word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
+      kept =
+          ::SetFileInformationByHandle(handle_.Get(), FileBasicInfo, &basic, sizeof basic) != FALSE;
+      keptAttributes_.reset();
+      hasCreation_ = false;
+    }
+    const DWORD error = ::GetLastError();
     const bool closed = handle_.Reset();
-    if (!keptAttributes_) return closed;
-    // A word of 0 is refused by SetFileAttributesA; NORMAL is its spelling of "no bits".
-    const DWORD word = *keptAttributes_ != 0 ? *keptAttributes_ : FILE_ATTRIBUTE_NORMAL;
-    keptAttributes_.reset();
-    return ::SetFileAttributesA(path_.c_str(), word) != FALSE && closed;
+    if (!kept) ::SetLastError(error);
+    return kept && closed;
   }
 
  private:
   FileHandle handle_;
-  std::string path_;
+  std::wstring path_;
   std::optional<DWORD> keptAttributes_;
+  FILETIME creation_{};
+  bool hasCreation_ = false;
 };
 
 }  // namespace
@@ -143,9 +168,11 @@ FileInfo InfoFromHandleInformation(const BY_HANDLE_FILE_INFORMATION& information
   return info;
 }
 
-std::unique_ptr<ReadableFile> OpenFileForReading(const std::string& path) {
-  FileHandle handle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+std::unique_ptr<ReadableFile> OpenFileForReading(const std::wstring& path) {
+  // The SACL is read with the rest of what the file carries where this process may see it.
+  const DWORD access = GENERIC_READ | (MaySeeSacl() ? ACCESS_SYSTEM_SECURITY : 0);
+  FileHandle handle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle.Valid()) return nullptr;
   // Names such as CON or COM1 open devices, which are no pages and may never end.
   if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) return nullptr;
@@ -153,12 +180,14 @@ std::unique_ptr<ReadableFile> OpenFileForReading(const std::string& path) {
   if (!::GetFileInformationByHandle(handle.Get(), &information)) return nullptr;
   const FileInfo info = InfoFromHandleInformation(information);
   if (!info.IsRegularFile()) return nullptr;
-  return std::make_unique<Win32ReadableFile>(std::move(handle), info);
+  return std::make_unique<Win32ReadableFile>(std::move(handle), info, path);
 }
 
-std::unique_ptr<WritableFile> CreateNewFile(const std::string& path) {
-  FileHandle handle(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+std::unique_ptr<WritableFile> CreateNewFile(const std::wstring& path) {
+  const DWORD access = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER |
+                       (MaySeeSacl() ? ACCESS_SYSTEM_SECURITY : 0);
+  FileHandle handle(
+      ::CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.Valid()) return nullptr;
   return std::make_unique<Win32WritableFile>(std::move(handle), path);
 }

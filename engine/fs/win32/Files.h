@@ -1,4 +1,4 @@
-// The open files of the win32 backend.
+// The open files of the win32 backend. Paths are the system's "\\?\" ones (SystemPaths.h).
 #pragma once
 
 #include <memory>
@@ -10,9 +10,10 @@ namespace pagescour::fs::win32 {
 
 // Opens an existing regular file for reading, sharing reading and writing; null for a
 // missing, locked or folder path and for anything that is not a file on a disk.
-std::unique_ptr<ReadableFile> OpenFileForReading(const std::string& path);
+std::unique_ptr<ReadableFile> OpenFileForReading(const std::wstring& path);
 
-// Creates a file that must not exist yet (CREATE_NEW), unshared, for writing.
-std::unique_ptr<WritableFile> CreateNewFile(const std::string& path);
+// Creates a file that must not exist yet (CREATE_NEW), unshared, for writing; it may be given
+// another's security descriptor (KeepAttributesOf).
+std::unique_ptr<WritableFile> CreateNewFile(const std::wstring& path);
 
 }  // namespace pagescour::fs::win32

@@ -10,7 +10,7 @@
 
 namespace pagescour::fs::win32 {
 
-// A file handle from CreateFileA, closed by CloseHandle.
+// A file handle from CreateFileW, closed by CloseHandle.
 class FileHandle {
  public:
   explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
@@ -34,7 +34,7 @@ class FileHandle {
   HANDLE handle_;
 };
 
-// A search handle from FindFirstFileA, closed by FindClose.
+// A search handle from FindFirstFileExW, closed by FindClose.
 class FindHandle {
  public:
   explicit FindHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
@@ -63,16 +63,12 @@ FILETIME FileTimeFromNanoseconds(std::int64_t nanoseconds);
 // size and last-write time.
 FileInfo InfoFromHandleInformation(const BY_HANDLE_FILE_INFORMATION& information);
 
-// The attribute bits SetFileAttributesA takes; the others describe how a file is stored and
+// The attribute bits SetFileAttributesW takes; the others describe how a file is stored and
 // cannot be given to another file by name.
 inline constexpr DWORD SettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                             FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// A listed entry by a name the ANSI calls can open: its own, else its short (8.3) name where
-// its own cannot be spelled in the ANSI code page, else its own marked as lost.
-DirectoryEntry EntryFromFindData(const WIN32_FIND_DATAA& found);
 
 // The root a path lives under: "X:\" for a drive path, "\\server\share\" for a network path,
 // empty when the path names neither.

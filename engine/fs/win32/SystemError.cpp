@@ -1,7 +1,8 @@
-// System errors on Windows: GetLastError and FormatMessageA, which speaks the system's
-// language in the ANSI code page.
+// System errors on Windows: GetLastError and FormatMessageW, which speaks the system's
+// language; its words reach the engine in UTF-8, as paths do.
 #include "engine/fs/SystemError.h"
 
+#include "engine/fs/win32/SystemPaths.h"
 #include "engine/fs/win32/WindowsHeaders.h"
 
 namespace pagescour::fs {
@@ -21,11 +22,10 @@ bool IsAlreadyExisting(ErrorNumber error) {
 ErrorNumber NotAFolderError() { return ERROR_DIRECTORY; }
 
 std::string DescribeSystemError(ErrorNumber error) {
-  char buffer[512] = {};
-  const DWORD length =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       0, buffer, static_cast<DWORD>(sizeof buffer), nullptr);
-  std::string text(buffer, length);
+  wchar_t buffer[512] = {};
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, buffer, 512, nullptr);
+  std::string text = win32::Utf8(std::wstring_view(buffer, length));
   // The system's sentences end in a line break, which the one-line notice has no room for.
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
     text.pop_back();

@@ -1,10 +1,12 @@
-// The file-system services over the kernel32 ANSI API. Paths are bytes in the ANSI code
-// page and reach the API as they are; GetLastError is read nowhere outside this backend.
+// The file-system services over the kernel32 wide API. The engine's paths are UTF-8; each
+// call gets its "\\?\" path in UTF-16 (SystemPaths.h), so every name is reached whatever the
+// ANSI code page, at any depth. GetLastError is read nowhere outside this backend.
 #include <array>
 
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/win32/Files.h"
 #include "engine/fs/win32/Handles.h"
+#include "engine/fs/win32/SystemPaths.h"
 
 namespace pagescour::fs {
 namespace {
@@ -12,24 +14,24 @@ namespace {
 using win32::FileHandle;
 using win32::FindHandle;
 
-// IsDBCSLeadByte follows the ANSI code page the process runs under, as the API's own path
-// parsing does.
-bool IsAnsiLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; }
+// UTF-8 has no byte of a multi-byte character that could be taken for "\", ":" or ".".
+bool NoLeadBytes(unsigned char) { return false; }
 
 class Win32Directory final : public DirectoryEnumeration {
  public:
-  Win32Directory(FindHandle search, const WIN32_FIND_DATAA& first, std::uint64_t device)
+  Win32Directory(FindHandle search, const WIN32_FIND_DATAW& first, std::uint64_t device)
       : search_(std::move(search)), pending_(first), device_(device) {}
 
   bool Next(DirectoryEntry& entry) override {
     if (!pendingTaken_) {
       pendingTaken_ = true;
-    } else if (!::FindNextFileA(search_.Get(), &pending_)) {
+    } else if (!::FindNextFileW(search_.Get(), &pending_)) {
       const DWORD error = ::GetLastError();
       if (error != ERROR_NO_MORE_FILES) failure_ = error;
       return false;
     }
-    entry = win32::EntryFromFindData(pending_);
+    entry.name = win32::Utf8(pending_.cFileName);
+    entry.attributes = pending_.dwFileAttributes;
     return true;
   }
 
@@ -38,7 +40,7 @@ class Win32Directory final : public DirectoryEnumeration {
 
  private:
   FindHandle search_;
-  WIN32_FIND_DATAA pending_;  // FindFirstFileA hands over the first entry with the handle
+  WIN32_FIND_DATAW pending_;  // FindFirstFileExW hands over the first entry with the handle
   bool pendingTaken_ = false;
   std::uint64_t device_;
   ErrorNumber failure_ = 0;
@@ -47,10 +49,10 @@ class Win32Directory final : public DirectoryEnumeration {
 // Serial of the volume the path's drive (or share) holds. The drive named in the path, not
 // the volume a junction inside it leads to: a drive is walked as one tree.
 std::uint64_t VolumeSerialOf(const std::string& path) {
-  const std::string root = win32::RootOf(path);
+  const std::optional<std::wstring> root = win32::Wide(win32::RootOf(path));
   DWORD serial = 0;
-  if (!::GetVolumeInformationA(root.empty() ? nullptr : root.c_str(), nullptr, 0, &serial, nullptr,
-                               nullptr, nullptr, 0)) {
+  if (!root || !::GetVolumeInformationW(root->empty() ? nullptr : root->c_str(), nullptr, 0,
+                                        &serial, nullptr, nullptr, nullptr, 0)) {
     return 0;
   }
   return serial;
@@ -58,8 +60,8 @@ std::uint64_t VolumeSerialOf(const std::string& path) {
 
 // Identity through an open handle: volume serial and file index, as ReadableFile::Info has
 // them. A zero-access open is refused only by files the system holds exclusively.
-std::optional<FileInfo> InfoThroughHandle(const std::string& path) {
-  FileHandle handle(::CreateFileA(
+std::optional<FileInfo> InfoThroughHandle(const std::wstring& path) {
+  FileHandle handle(::CreateFileW(
       path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
@@ -71,11 +73,12 @@ std::optional<FileInfo> InfoThroughHandle(const std::string& path) {
 
 // Size and time from the folder listing, for a file no handle can be had to. Without a file
 // index this identity never equals an open file's, so a repair of such a file is refused.
-FileInfo InfoFromListing(const std::string& path, DWORD attributes) {
+FileInfo InfoFromListing(const std::wstring& path, DWORD attributes) {
   FileInfo info;
   info.attributes = attributes;
-  WIN32_FIND_DATAA found{};
-  const FindHandle search(::FindFirstFileA(path.c_str(), &found));
+  WIN32_FIND_DATAW found{};
+  const FindHandle search(
+      ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
   if (search.Valid()) {
     info.identity.size =
         (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
@@ -84,72 +87,63 @@ FileInfo InfoFromListing(const std::string& path, DWORD attributes) {
   return info;
 }
 
-std::unique_ptr<DirectoryEnumeration> ListFolder(const std::string& folder) {
-  // "*.*" matches every name, those without a dot included.
-  const std::string pattern = folder + "*.*";
-  WIN32_FIND_DATAA first{};
-  FindHandle search(::FindFirstFileA(pattern.c_str(), &first));
-  if (!search.Valid()) return nullptr;
-  return std::make_unique<Win32Directory>(std::move(search), first, VolumeSerialOf(folder));
-}
-
-std::optional<FileInfo> QueryPath(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+std::optional<FileInfo> QueryPath(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   if (std::optional<FileInfo> info = InfoThroughHandle(path)) return info;
   return InfoFromListing(path, attributes);
 }
 
-bool IsFolderPath(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsFilePath(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 // The file goes whatever its read-only bit says, as unlink ignores a file's own mode: the
 // files removed here are this program's temporary copies, which may already carry the
 // original's read-only word.
-bool RemovePath(const std::string& path) {
-  if (::DeleteFileA(path.c_str())) return true;
+bool RemovePath(const std::wstring& path) {
+  if (::DeleteFileW(path.c_str())) return true;
   if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
           FILE_ATTRIBUTE_READONLY) {
     return false;
   }
-  if (!::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+  if (!::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
     return false;
   }
-  if (::DeleteFileA(path.c_str())) return true;
-  ::SetFileAttributesA(path.c_str(), attributes);  // still there: as it was
+  if (::DeleteFileW(path.c_str())) return true;
+  ::SetFileAttributesW(path.c_str(), attributes);  // still there: as it was
   return false;
 }
 
-// A name that stands for one entry of a folder. Names come from the folder's own listing; a
-// byte 0x5C in one may be the trail byte of a double-byte character, so none is looked for.
-bool IsOneEntry(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+// A name that stands for one entry of a folder, in the system's units: no separator, and no
+// colon, which would name a stream of the entry instead. None for anything else.
+std::optional<std::wstring> OneEntry(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("\\/:") != std::string::npos) {
+    return std::nullopt;
+  }
+  return win32::Wide(name);
+}
 
-// A folder reached by its path: the ANSI calls resolve no name from an open folder, so each
-// operation names its entry by the folder's path and keeps the system's path limit. The folder
+// A folder reached by its path: the wide calls resolve no name from an open folder, so each
+// operation names its entry by the folder's "\\?\" path, which has no length limit. The folder
 // is held open meanwhile without leave to delete it, which Windows also asks of a rename: the
 // path names the same folder for as long as this object lives.
 class Win32Folder final : public Folder {
  public:
-  // Null when the path names no folder that can be opened.
-  static std::unique_ptr<Win32Folder> Open(std::string path) {
-    FileHandle handle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.Valid() || !IsFolderPath(path)) {
-      // A file of that name is told as no folder, as POSIX tells it, not as a bad name.
-      if (IsFilePath(path.substr(0, path.size() - 1))) ::SetLastError(ERROR_DIRECTORY);
+  // Null when the path names no folder that can be opened. path is the engine's, for display
+  // and backups; system the one the calls take, ending in a separator.
+  static std::unique_ptr<Win32Folder> Open(std::string path, std::wstring system) {
+    FileHandle handle(::CreateFileW(win32::WithoutFinalSeparator(system).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      if (handle.Valid()) ::SetLastError(ERROR_DIRECTORY);
       return nullptr;
     }
-    return std::unique_ptr<Win32Folder>(new Win32Folder(std::move(path), std::move(handle)));
+    return std::unique_ptr<Win32Folder>(
+        new Win32Folder(std::move(path), std::move(system), std::move(handle)));
   }
 
   const std::string& Path() const override { return path_; }
@@ -160,26 +154,40 @@ class Win32Folder final : public Folder {
     return win32::InfoFromHandleInformation(information);
   }
 
-  std::unique_ptr<DirectoryEnumeration> List() override { return ListFolder(path_); }
+  std::unique_ptr<DirectoryEnumeration> List() override {
+    // "*" matches every name; the basic level leaves out the short names, which nothing here
+    // reads, and a large fetch asks the system for many entries per call.
+    const std::wstring pattern = system_ + L"*";
+    WIN32_FIND_DATAW first{};
+    FindHandle search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first,
+                                         FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH));
+    if (!search.Valid()) return nullptr;
+    return std::make_unique<Win32Directory>(std::move(search), first, VolumeSerialOf(path_));
+  }
 
   std::unique_ptr<Folder> OpenFolder(const std::string& name) override {
-    if (!IsOneEntry(name)) return nullptr;
-    return Open(path_ + name + "\\");
+    const std::optional<std::wstring> entry = OneEntry(name);
+    if (!entry) return nullptr;
+    return Open(path_ + name + "\\", system_ + *entry + L"\\");
   }
 
   std::optional<FileInfo> Query(const std::string& name) override {
-    if (!IsOneEntry(name)) return std::nullopt;
-    return QueryPath(path_ + name);
+    const std::optional<std::wstring> entry = OneEntry(name);
+    if (!entry) return std::nullopt;
+    return QueryPath(system_ + *entry);
   }
 
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) override {
-    if (!IsOneEntry(name)) return nullptr;
-    return win32::OpenFileForReading(path_ + name);
+    const std::optional<std::wstring> entry = OneEntry(name);
+    if (!entry) return nullptr;
+    return win32::OpenFileForReading(system_ + *entry);
   }
 
   std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
-    if (!IsOneEntry(name)) return nullptr;
-    return win32::CreateNewFile(path_ + name);
+    const std::optional<std::wstring> entry = OneEntry(name);
+    if (!entry) return nullptr;
+    return win32::CreateNewFile(system_ + *entry);
   }
 
   // Windows makes no file without a name: the repair names its copies from the start.
@@ -189,20 +197,26 @@ class Win32Folder final : public Folder {
   // the move does, it gets its own word back (the new content under the old attributes).
   // Windows replaces no file while a handle to it is open, not even one of the replacer's
   // own, and cannot watch it for writers meanwhile as POSIX can: the reader goes first.
+  // What the page carries beside its word (security, streams, creation time) the copy was
+  // given before (WritableFile::KeepAttributesOf), and a move on one volume keeps it.
   using Folder::ExchangeFiles;
   using Folder::ReplaceFile;
 
   bool ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
                    ReadableFile& original) override {
-    if (!IsOneEntry(temporary) || !IsOneEntry(target)) return false;
+    const std::optional<std::wstring> source = PathIn(from, temporary);
+    const std::optional<std::wstring> entry = OneEntry(target);
+    if (!source || !entry) return false;
     original.Close();
-    const std::string targetPath = path_ + target;
-    const DWORD saved = ::GetFileAttributesA(targetPath.c_str());
+    const std::wstring targetPath = system_ + *entry;
+    const DWORD saved = ::GetFileAttributesW(targetPath.c_str());
     const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
-    if (haveSaved) ::SetFileAttributesA(targetPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const bool moved = ::MoveFileExA((from.Path() + temporary).c_str(), targetPath.c_str(),
+    if (haveSaved) ::SetFileAttributesW(targetPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool moved = ::MoveFileExW(source->c_str(), targetPath.c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (haveSaved) ::SetFileAttributesA(targetPath.c_str(), saved);
+    const DWORD error = ::GetLastError();
+    if (haveSaved) ::SetFileAttributesW(targetPath.c_str(), saved);
+    ::SetLastError(error);
     return moved;
   }
 
@@ -211,23 +225,28 @@ class Win32Folder final : public Folder {
 
   // The folder inherits its parent's security, as any new file does here.
   bool CreateFolder(const std::string& name, NameLife) override {
-    return IsOneEntry(name) && ::CreateDirectoryA((path_ + name).c_str(), nullptr) != FALSE;
+    const std::optional<std::wstring> entry = OneEntry(name);
+    return entry && ::CreateDirectoryW((system_ + *entry).c_str(), nullptr) != FALSE;
   }
 
   bool RemoveFolder(const std::string& name) override {
-    return IsOneEntry(name) && ::RemoveDirectoryA((path_ + name).c_str()) != FALSE;
+    const std::optional<std::wstring> entry = OneEntry(name);
+    return entry && ::RemoveDirectoryW((system_ + *entry).c_str()) != FALSE;
   }
 
   bool Claim() override { return true; }
 
   bool MoveNoReplace(const std::string& from, const std::string& to) override {
-    return IsOneEntry(from) && IsOneEntry(to) &&
-           ::MoveFileExA((path_ + from).c_str(), (path_ + to).c_str(), MOVEFILE_WRITE_THROUGH) !=
-               FALSE;
+    const std::optional<std::wstring> source = OneEntry(from);
+    const std::optional<std::wstring> destination = OneEntry(to);
+    return source && destination &&
+           ::MoveFileExW((system_ + *source).c_str(), (system_ + *destination).c_str(),
+                         MOVEFILE_WRITE_THROUGH) != FALSE;
   }
 
   bool RemoveFile(const std::string& name) override {
-    return IsOneEntry(name) && RemovePath(path_ + name);
+    const std::optional<std::wstring> entry = OneEntry(name);
+    return entry && RemovePath(system_ + *entry);
   }
 
   // Moves are made with MOVEFILE_WRITE_THROUGH, which returns only once the folder's entry
@@ -235,24 +254,43 @@ class Win32Folder final : public Folder {
   bool Flush() override { return true; }
 
  private:
-  Win32Folder(std::string path, FileHandle handle)
-      : path_(std::move(path)), handle_(std::move(handle)) {}
+  Win32Folder(std::string path, std::wstring system, FileHandle handle)
+      : path_(std::move(path)), system_(std::move(system)), handle_(std::move(handle)) {}
 
-  std::string path_;  // ends in a separator
+  // The system path of an entry of folder, which may be another backend's wrapper around one
+  // of these: its own path is made long again.
+  std::optional<std::wstring> PathIn(Folder& folder, const std::string& name) const {
+    const std::optional<std::wstring> entry = OneEntry(name);
+    if (!entry) return std::nullopt;
+    if (&folder == this) return system_ + *entry;
+    const std::optional<std::wstring> base = win32::LongPath(folder.Path());
+    if (!base) return std::nullopt;
+    return *base + *entry;
+  }
+
+  std::string path_;     // ends in a separator
+  std::wstring system_;  // "\\?\" and UTF-16, ends in a separator
   FileHandle handle_;
 };
 
 class Win32FileSystem final : public FileSystem {
  public:
-  Win32FileSystem() : rules_(&IsAnsiLeadByte) {}
+  Win32FileSystem() : rules_(&NoLeadBytes) {}
 
   const PathRules& Rules() const override { return rules_; }
 
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
-    return Win32Folder::Open(rules_.WithTrailingSeparator(path));
+    std::string folder = rules_.WithTrailingSeparator(path);
+    const std::optional<std::wstring> system = win32::LongPath(folder);
+    if (!system) return nullptr;
+    return Win32Folder::Open(std::move(folder), *system);
   }
 
-  std::optional<FileInfo> Query(const std::string& path) override { return QueryPath(path); }
+  std::optional<FileInfo> Query(const std::string& path) override {
+    const std::optional<std::wstring> system = win32::LongPath(path);
+    if (!system) return std::nullopt;
+    return QueryPath(*system);
+  }
 
   std::string BackupRoot() override { return "C:\\!pagescour\\"; }
 
@@ -268,16 +306,16 @@ class Win32FileSystem final : public FileSystem {
 };
 
 std::vector<Drive> Win32FileSystem::Drives() {
-  // One "X:\" and a zero per drive; 26 drives fill 104 bytes of the 260.
-  std::array<char, MAX_PATH> buffer{};
-  const DWORD written = ::GetLogicalDriveStringsA(static_cast<DWORD>(buffer.size()), buffer.data());
+  // One "X:\" and a zero per drive; 26 drives fill 104 units of the 260.
+  std::array<wchar_t, MAX_PATH> buffer{};
+  const DWORD written = ::GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
   std::vector<Drive> drives;
   if (written == 0 || written > buffer.size()) return drives;
-  for (std::size_t at = 0; at < written && buffer[at] != '\0';) {
-    std::string root(buffer.data() + at);
+  for (std::size_t at = 0; at < written && buffer[at] != L'\0';) {
+    const std::wstring root(buffer.data() + at);
     at += root.size() + 1;
-    const auto kind = static_cast<DriveKind>(::GetDriveTypeA(root.c_str()));
-    drives.push_back(Drive{std::move(root), kind});
+    const auto kind = static_cast<DriveKind>(::GetDriveTypeW(root.c_str()));
+    drives.push_back(Drive{win32::Utf8(root), kind});
   }
   return drives;
 }
@@ -285,23 +323,6 @@ std::vector<Drive> Win32FileSystem::Drives() {
 }  // namespace
 
 namespace win32 {
-
-// A name the ANSI code page cannot spell comes back with a '?' for each character it lacks:
-// '?' is in no name Windows allows, nor a trail byte of a double-byte code page. The short
-// name, which the system makes of characters the ANSI calls take, reaches the same entry.
-DirectoryEntry EntryFromFindData(const WIN32_FIND_DATAA& found) {
-  DirectoryEntry entry;
-  entry.name = found.cFileName;
-  entry.attributes = found.dwFileAttributes;
-  if (entry.name.find('?') == std::string::npos) return entry;
-  const std::string shortName = found.cAlternateFileName;
-  if (!shortName.empty() && shortName.find('?') == std::string::npos) {
-    entry.name = shortName;
-  } else {
-    entry.nameLost = true;
-  }
-  return entry;
-}
 
 std::string RootOf(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2) + "\\";

@@ -164,36 +164,50 @@ TEST(Win32Open, ReadsFilesSharedForWritingButNotFoldersOrLockedFiles) {
   EXPECT_EQ(folder->OpenForReading("missing.htm"), nullptr);
 }
 
-WIN32_FIND_DATAA Found(const char* name, const char* shortName) {
-  WIN32_FIND_DATAA found{};
-  std::snprintf(found.cFileName, sizeof found.cFileName, "%s", name);
-  std::snprintf(found.cAlternateFileName, sizeof found.cAlternateFileName, "%s", shortName);
-  found.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-  return found;
-}
-
-// The listing hands over a name the ANSI calls can open: the entry's own, or its short name
-// where the code page lacks a character of its own; an entry with neither is marked lost.
-TEST(Win32Listing, ANameTheCodePageCannotSpellFallsBackToTheShortName) {
-  struct Case {
-    const char* name;
-    const char* shortName;
-    const char* listed;
-    bool lost;
+// Each name reaches the engine in UTF-8 and goes back to the system unchanged, names the ANSI
+// code page cannot spell among them. (Names only "\\?\" paths take as they are, with a final
+// dot or space or a device's name, are left out: under Wine the test hung on them.) (A lone
+// surrogate, which Wine cannot store in a name, is WideTextTest's.)
+TEST(Win32Listing, EveryNameIsListedAndOpenedAsItIs) {
+  TempFolder root;
+  const std::wstring base = testing::SystemPath(root.Path()) + L"\\";
+  const std::wstring names[] = {
+      L"index.htm",
+      L"\u9875.htm",              // 页, in code page 936
+      L"\u30da\u30fc\u30b8.htm",  // ページ
+      L"\ud398\uc774\uc9c0.htm",  // 페이지
+      L"\U0001F600.js",           // an emoji, a surrogate pair
   };
-  const Case cases[] = {
-      {"index.htm", "", "index.htm", false},
-      {"long name.html", "LONGNA~1.HTM", "long name.html", false},
-      {"\xD6\xD0\xCE\xC4.htm", "", "\xD6\xD0\xCE\xC4.htm", false},  // 中文 in code page 936
-      {"??.htm", "7E1A~1.HTM", "7E1A~1.HTM", false},
-      {"a?b.js", "AB~1.JS", "AB~1.JS", false},
-      {"??.htm", "", "??.htm", true},
-  };
-  for (const Case& c : cases) {
-    const fs::DirectoryEntry entry = fs::win32::EntryFromFindData(Found(c.name, c.shortName));
-    EXPECT_EQ(entry.name, c.listed) << c.name;
-    EXPECT_EQ(entry.nameLost, c.lost) << c.name;
-    EXPECT_EQ(entry.attributes, fs::AttributeWord{FILE_ATTRIBUTE_ARCHIVE}) << c.name;
+  std::set<std::string> expected;
+  for (const std::wstring& name : names) {
+    const HANDLE file =
+        ::CreateFileW((base + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << fs::win32::Utf8(name);
+    DWORD written = 0;
+    ::WriteFile(file, "x", 1, &written, nullptr);
+    ::CloseHandle(file);
+    expected.insert(fs::win32::Utf8(name));
+  }
+  const auto folder = System().OpenFolder(root.Path());
+  ASSERT_TRUE(folder);
+  const auto listing = folder->List();
+  ASSERT_TRUE(listing);
+  std::set<std::string> listed;
+  fs::DirectoryEntry entry;
+  while (listing->Next(entry)) {
+    if (entry.name == "." || entry.name == "..") continue;
+    EXPECT_FALSE(entry.nameLost) << entry.name;
+    listed.insert(entry.name);
+    const auto file = folder->OpenForReading(entry.name);
+    ASSERT_TRUE(file) << entry.name;
+    char byte = 0;
+    EXPECT_EQ(file->Read(&byte, 1), 1) << entry.name;
+  }
+  EXPECT_EQ(listed, expected);
+  // A name that holds a separator or a stream's colon is no one entry of the folder.
+  for (const char* name : {"a\\b", "a/b", "index.htm:hidden", "\xff.htm"}) {
+    EXPECT_EQ(folder->OpenForReading(name), nullptr) << name;
+    EXPECT_EQ(folder->CreateNew(name), nullptr) << name;
   }
 }
 
@@ -330,14 +344,15 @@ TEST(Win32Drives, LettersInOrderWithTheirKinds) {
   }
 }
 
-TEST(Win32Rules, BackslashSeparatorsAndTheAnsiCodePagesLeadBytes) {
+// Paths are UTF-8 whatever the ANSI code page: a byte 0x5C is always a separator, and no byte
+// of a character is one.
+TEST(Win32Rules, BackslashSeparatorsInUtf8Paths) {
   const fs::PathRules& rules = System().Rules();
   EXPECT_EQ(rules.Separator(), '\\');
   EXPECT_EQ(System().BackupRoot(), "C:\\!pagescour\\");
-  if (::GetACP() != 936) GTEST_SKIP() << "code page " << ::GetACP() << ", not 936";
-  // 0x95 0x5C is one character of code page 936: its second byte is no separator.
-  EXPECT_EQ(rules.FolderPart("D:\\\x95\x5C\\a.htm"), "D:\\\x95\x5C\\");
-  EXPECT_EQ(rules.FolderPart("D:\\\x95\x5C"), "D:\\");
+  EXPECT_EQ(rules.FolderPart("D:\\\xe6\x98\x9e\\a.htm"), "D:\\\xe6\x98\x9e\\");
+  EXPECT_EQ(rules.FolderPart("D:\\\x95\\a.htm"), "D:\\\x95\\");
+  EXPECT_EQ(rules.Extension("D:\\\xf0\x9f\x98\x80.js"), ".js");
 }
 
 }  // namespace

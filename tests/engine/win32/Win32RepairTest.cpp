@@ -1,11 +1,17 @@
-// The safe repair on Windows: attribute words kept, temporary names, backups on drive C.
+// The safe repair on Windows: attribute words, security, streams and creation time kept,
+// temporary names, backups on drive C.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/Repair.h"
 #include "engine/state/ScanState.h"
 #include "tests/engine/win32/Win32Fixture.h"
+// After the fixture's windows.h, which leaves out the ReplaceFile macro these would bring.
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/Scan.h"
@@ -159,6 +165,122 @@ TEST_F(Win32Repair, AnotherWritersChangeIsNeverLost) {
     }
     EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"a.htm"}) << rename;
   }
+}
+
+// Whether the volume of the file keeps alternate data streams; Wine's do not, and there
+// "page.htm:note" would be a file of its own.
+bool VolumeKeepsStreams(const std::string& path) {
+  const HANDLE file = ::CreateFileW(testing::SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD flags = 0;
+  const bool known =
+      file != INVALID_HANDLE_VALUE &&
+      ::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  return known && (flags & FILE_NAMED_STREAMS) != 0;
+}
+
+// What the page carries beside its content, read by its path through the real calls; each part
+// empty where the system (Wine) keeps none.
+struct Carried {
+  std::string dacl;    // the DACL in SDDL, with its protection and each ACE's inheritance
+  std::string stream;  // the content of the stream "note"
+  DWORD word = 0;
+  FILETIME created{};
+};
+
+Carried CarriedBy(const std::string& path) {
+  Carried carried;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const std::wstring system = testing::SystemPath(path);
+  if (::GetNamedSecurityInfoW(system.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+    LPWSTR text = nullptr;
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+      carried.dacl = fs::win32::Utf8(text);
+      ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+  }
+  if (VolumeKeepsStreams(path)) carried.stream = testing::ReadLongFile(path + ":note");
+  carried.word = testing::AttributesOf(path);
+  const HANDLE file = ::CreateFileW(system.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    ::GetFileTime(file, &carried.created, nullptr, nullptr);
+    ::CloseHandle(file);
+  }
+  return carried;
+}
+
+constexpr FILETIME GivenCreation = {0, 0x01C0F000};  // in 2001
+
+// Gives the file a protected DACL with one explicit ACE for the Users group (read) beside the
+// one for Administrators, the hidden word, a stream and a creation time in 2001.
+bool GiveCarried(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:P(A;;FA;;;BA)(A;;FR;;;BU)", SDDL_REVISION_1, &descriptor, nullptr)) {
+    return false;
+  }
+  const std::wstring system = testing::SystemPath(path);
+  const bool secured = ::SetFileSecurityW(system.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  ::LocalFree(descriptor);
+  if (VolumeKeepsStreams(path)) testing::WriteLongFile(path + ":note", "a stream of the page");
+  const HANDLE file = ::CreateFileW(system.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  const bool timed =
+      file != INVALID_HANDLE_VALUE && ::SetFileTime(file, &GivenCreation, nullptr, nullptr);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  return secured && timed && testing::SetAttributes(path, FILE_ATTRIBUTE_HIDDEN);
+}
+
+// Through the real calls: what the page carries before the repair, it carries after it. Each
+// part is compared where the system showed it on the page before the repair; the message tells
+// which ones Wine did not store.
+TEST_F(Win32Repair, ExplicitAceStreamHiddenWordAndCreationTimeSurviveTheRepair) {
+  const std::string path = site / "page.htm";
+  ASSERT_TRUE(WriteFile(path, "<p>" + Code + "</p>"));
+  ASSERT_TRUE(GiveCarried(path));
+  const Carried before = CarriedBy(path);
+  ASSERT_NE(before.word & FILE_ATTRIBUTE_HIDDEN, 0u);
+  ASSERT_TRUE(CleanFile(host, path)) << ::testing::PrintToString(host.events);
+  EXPECT_EQ(testing::ReadLongFile(path), "<p></p>");
+  const Carried after = CarriedBy(path);
+  EXPECT_EQ(after.word & KeptBits, before.word & KeptBits);
+  EXPECT_EQ(after.dacl, before.dacl);
+  EXPECT_EQ(after.stream, before.stream);
+  EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"});
+  if (before.created.dwHighDateTime == GivenCreation.dwHighDateTime &&
+      before.created.dwLowDateTime == GivenCreation.dwLowDateTime) {
+    EXPECT_EQ(after.created.dwHighDateTime, before.created.dwHighDateTime);
+    EXPECT_EQ(after.created.dwLowDateTime, before.created.dwLowDateTime);
+  } else {
+    std::printf("[ NOTE ] the system keeps no creation time given to a file\n");
+  }
+  if (before.dacl.find("(A;;FR;;;BU)") == std::string::npos) {
+    std::printf("[ NOTE ] the system kept no explicit ACE on the page: %s\n", before.dacl.c_str());
+  }
+  if (before.stream.empty()) std::printf("[ NOTE ] the volume keeps no streams\n");
+}
+
+// A security descriptor that cannot be given to the copy (here a value no descriptor is,
+// injected beside the page's own through the interface; Wine lets the process set any owner, so
+// a refused owner cannot be had for real) fails the repair with the system's reason, the page
+// and its folder as they were.
+TEST_F(Win32Repair, SecurityThatCannotBeKeptFailsTheRepairUntouched) {
+  const std::string path = site / "page.htm";
+  const std::string infected = "<p>" + Code + "</p>";
+  ASSERT_TRUE(WriteFile(path, infected));
+  testing::FaultyFileSystem refusing;
+  refusing.addedAttributes = {{"security", "no descriptor"}};
+  fs::ScopedFileSystem scope(refusing);
+  EXPECT_FALSE(CleanFile(host, path));
+  EXPECT_EQ(ReadFile(path), infected);
+  EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"});
+  EXPECT_EQ(host.events, std::vector<std::string>{"RepairFailed " +
+                                                  std::to_string(ERROR_INVALID_SECURITY_DESCR)});
 }
 
 // The drives D: and E: come from the test script, which maps them to fresh folders.

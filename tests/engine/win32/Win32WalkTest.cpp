@@ -1,7 +1,8 @@
-// The folder walk over the Win32 backend: double-byte names, the attribute filter, the
-// backup tree.
+// The folder walk over the Win32 backend: names of every script, paths past MAX_PATH, the
+// attribute filter, the backup tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -20,8 +21,8 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 const std::string Code = "<iframe src=evil></iframe>";
-// One character of code page 936 whose second byte is a backslash.
-const std::string TrailBackslashName = "\x95\x5C";
+// U+661E, whose code page 936 form (0x95 0x5C) ends in a backslash.
+const std::string TrailBackslashName = "\xe6\x98\x9e";
 
 // Writes down the shown entries and results, paths relative to the root.
 class Recorder : public ScanHost {
@@ -91,11 +92,12 @@ class Win32Walk : public ::testing::Test {
   TempFolder root;
 };
 
-TEST_F(Win32Walk, FolderWhoseNameEndsInATrailBackslash) {
-  if (::GetACP() != 936) GTEST_SKIP() << "code page " << ::GetACP() << ", not 936";
+// The engine holds the name in UTF-8, where no byte of a character is a separator: the
+// character whose code page 936 form ends in 0x5C is one name, level for level, in the walk and
+// in the backup tree.
+TEST_F(Win32Walk, FolderWhoseCodePageNameEndsInABackslashIsOneLevel) {
   const std::string folder = root / TrailBackslashName;
-  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
-  ASSERT_TRUE(WriteFile(folder + "\\a.htm", "x" + Code));
+  testing::CreateFolders(folder);
   const std::string inside = TrailBackslashName + "\\a.htm";
 
   for (const std::string& start : {root.Path(), folder}) {
@@ -107,72 +109,74 @@ TEST_F(Win32Walk, FolderWhoseNameEndsInATrailBackslash) {
     if (start == root.Path()) expected.push_back("show " + TrailBackslashName);
     EXPECT_EQ(host.events, expected) << start;
     EXPECT_EQ(ReadFile(folder + "\\a.htm"), "x") << start;
-    EXPECT_EQ(testing::AnsiNamesIn(folder), std::set<std::string>{"a.htm"}) << start;
+    EXPECT_EQ(testing::WideNamesIn(folder), std::set<std::string>{"a.htm"}) << start;
   }
-  // The backup folders were made level by level at the real separators only.
   // The test folder's place in the backup tree: where a name in it goes, less "\x.rename".
   const std::string backupOfName =
       fs::SystemFileSystem().Rules().BackupPath("C:\\!pagescour\\", root.Path() + "\\x");
   const std::string backupParent = backupOfName.substr(0, backupOfName.size() - 9);
-  EXPECT_EQ(testing::AnsiNamesIn(backupParent), std::set<std::string>{TrailBackslashName});
+  EXPECT_EQ(testing::WideNamesIn(backupParent), std::set<std::string>{TrailBackslashName});
   EXPECT_EQ(ReadFile(backupParent + "\\" + inside + ".rename"), "x" + Code);
   testing::RemoveTree(backupParent);
 }
 
-// Writes a file by its UTF-16 name, which the ANSI calls may not be able to spell.
-bool WriteWideFile(const std::wstring& path, const std::string& content) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool wrote = ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
-                                 nullptr) != FALSE &&
-                     written == content.size();
-  ::CloseHandle(file);
-  return wrote;
-}
-
-std::string ReadWideFile(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(missing)";
-  char buffer[256];
-  DWORD read = 0;
-  ::ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-  ::CloseHandle(file);
-  return std::string(buffer, read);
-}
-
-std::wstring Wide(const std::string& ansi) {
-  std::wstring wide(ansi.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
-                            static_cast<int>(wide.size()))));
-  return wide;
-}
-
-// A Korean folder and an emoji page, which code page 936 cannot spell: the walk reaches and
-// cleans them by their short names, and the rows show the paths it opened.
-TEST_F(Win32Walk, NamesOutsideTheCodePageAreReachedByTheirShortNames) {
-  const std::wstring korean = Wide(root.Path()) + L"\\\uD55C\uAD6D";  // 한국
-  ASSERT_TRUE(::CreateDirectoryW(korean.c_str(), nullptr));
-  ASSERT_TRUE(WriteWideFile(korean + L"\\\uD398\uC774\uC9C0.htm", "x" + Code));  // 페이지
-  ASSERT_TRUE(WriteWideFile(Wide(root.Path()) + L"\\\U0001F600.js", "y" + Code));
+// Japanese, Korean and an emoji (a surrogate pair), none of which code page 936 can spell, and
+// Chinese, which it can: each page is found, cleaned and backed up under its own full name, and
+// the rows name it so (through the real wide calls).
+TEST_F(Win32Walk, NamesOfEveryScriptAreFoundCleanedAndBackedUp) {
+  const std::string names[] = {
+      "\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb8\\\xe7\xb4\xa2\xe5\xbc\x95.htm",  // ページ\索引.htm
+      "\xed\x95\x9c\xea\xb5\xad\\\xed\x8e\x98\xec\x9d\xb4\xec\xa7\x80.htm",  // 한국\페이지.htm
+      "\xf0\x9f\x98\x80.js",                                                 // 😀.js
+      "\xe9\xa1\xb5.htm",                                                    // 页.htm
+  };
+  for (const std::string& name : names) {
+    testing::CreateFolders(std::string(fs::SystemFileSystem().Rules().FolderPart(root / name)));
+    ASSERT_TRUE(WriteFile(root / name, "x" + Code)) << name;
+  }
   Recorder host(root.Path());
+  host.backup = true;
   ScanFolder(host, root.Path());
-  std::vector<std::string> cleaned;
+  std::set<std::string> cleaned;
   for (const std::string& event : host.events) {
-    EXPECT_EQ(event.find('?'), std::string::npos) << event;
-    if (event.starts_with("cleaned ")) cleaned.push_back(event.substr(8));
+    if (event.starts_with("cleaned ")) cleaned.insert(event.substr(8));
   }
-  ASSERT_EQ(cleaned.size(), 2u) << ::testing::PrintToString(host.events);
-  for (const std::string& path : cleaned) {
-    EXPECT_NE(path.find('~'), std::string::npos) << path << " is a short name";
-    EXPECT_EQ(ReadFile(root / path).size(), 1u) << path;
+  EXPECT_EQ(cleaned, std::set<std::string>(std::begin(names), std::end(names)));
+  const std::string backupOfName =
+      fs::SystemFileSystem().Rules().BackupPath("C:\\!pagescour\\", root.Path() + "\\x");
+  const std::string backupRoot = backupOfName.substr(0, backupOfName.size() - 9);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadFile(root / name), "x") << name;
+    EXPECT_EQ(ReadFile(backupRoot + "\\" + name + ".rename"), "x" + Code) << name;
   }
-  // The pages keep their own names: replaced through the short name, not renamed to it.
-  EXPECT_EQ(ReadWideFile(korean + L"\\\uD398\uC774\uC9C0.htm"), "x");
-  EXPECT_EQ(ReadWideFile(Wide(root.Path()) + L"\\\U0001F600.js"), "y");
+  testing::RemoveTree(backupRoot);
+}
+
+// A page 400 characters below the drive's root, past MAX_PATH (260), where only "\\?\" paths
+// reach: found, cleaned and backed up, through the real calls.
+TEST_F(Win32Walk, PageFarPastMaxPathIsCleanedAndBackedUp) {
+  std::string folder = root.Path();
+  for (int level = 0; folder.size() < 300; ++level) {
+    folder += "\\level" + std::to_string(level) + std::string(40, 'd');
+  }
+  testing::CreateFolders(folder);
+  const std::string page = folder + "\\" + std::string(400 - folder.size() - 5, 'p') + ".htm";
+  ASSERT_EQ(page.size(), 400u);
+  ASSERT_TRUE(testing::WriteLongFile(page, "<p>" + Code + "</p>"));
+  Recorder host(root.Path());
+  host.backup = true;
+  ScanFolder(host, root.Path());
+  const std::string relative = page.substr(root.Path().size() + 1);
+  EXPECT_NE(std::find(host.events.begin(), host.events.end(), "cleaned " + relative),
+            host.events.end())
+      << ::testing::PrintToString(host.events);
+  EXPECT_EQ(testing::ReadLongFile(page), "<p></p>");
+  const std::string backup = fs::SystemFileSystem().Rules().BackupPath("C:\\!pagescour\\", page);
+  EXPECT_EQ(testing::ReadLongFile(backup), "<p>" + Code + "</p>");
+  const std::string backupOfName =
+      fs::SystemFileSystem().Rules().BackupPath("C:\\!pagescour\\", root.Path() + "\\x");
+  testing::RemoveTree(backupOfName.substr(0, backupOfName.size() - 9));
+  testing::RemoveTree(root / "level0" + std::string(40, 'd'));
 }
 
 TEST_F(Win32Walk, EntriesWithHigherAttributeBitsArePassedOver) {
