@@ -22,12 +22,6 @@ namespace {
 
 std::string Describe(int error) { return std::strerror(error); }
 
-// Columns a UTF-8 sequence takes, roughly: Chinese and other three- and four-byte
-// characters are wide. Good enough to keep the progress line on one terminal row.
-std::size_t CharacterColumns(unsigned char lead) { return lead >= 0xE0 ? 2 : 1; }
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> components;
   std::size_t start = 0;
@@ -142,30 +136,6 @@ std::size_t TerminalColumns() {
   winsize size{};
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
-}
-
-std::size_t Columns(std::string_view text) {
-  std::size_t columns = 0;
-  for (unsigned char byte : text) {
-    if (!IsContinuation(byte)) columns += CharacterColumns(byte);
-  }
-  return columns;
-}
-
-std::string Tail(const std::string& path, std::size_t columns) {
-  if (Columns(path) <= columns) return path;
-  if (columns < 4) return {};
-  std::size_t start = path.size();
-  std::size_t used = 3;  // "..."
-  while (start > 0) {
-    std::size_t lead = start - 1;
-    while (lead > 0 && IsContinuation(static_cast<unsigned char>(path[lead]))) --lead;
-    const std::size_t width = CharacterColumns(static_cast<unsigned char>(path[lead]));
-    if (used + width > columns) break;
-    used += width;
-    start = lead;
-  }
-  return "..." + path.substr(start);
 }
 
 }  // namespace pagescour::cli

@@ -24,12 +24,6 @@ using fs::win32::Wide;
 // The system's own words for the last error, in its language.
 std::string LastErrorText() { return fs::DescribeSystemError(::GetLastError()); }
 
-// Columns a UTF-8 sequence takes, roughly: Chinese and other three- and four-byte characters
-// are wide. Good enough to keep the progress line on one console row.
-std::size_t CharacterColumns(unsigned char lead) { return lead >= 0xE0 ? 2 : 1; }
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // The path as the system's calls take it: long paths and every name; the plain wide path where
 // no "\\?\" form can be made of it.
 std::wstring SystemPath(const std::string& path) {
@@ -215,30 +209,6 @@ std::size_t TerminalColumns() {
   if (!::GetConsoleScreenBufferInfo(ErrorConsole(), &information)) return 80;
   const int columns = information.srWindow.Right - information.srWindow.Left + 1;
   return columns > 0 ? static_cast<std::size_t>(columns) : 80;
-}
-
-std::size_t Columns(std::string_view text) {
-  std::size_t columns = 0;
-  for (unsigned char byte : text) {
-    if (!IsContinuation(byte)) columns += CharacterColumns(byte);
-  }
-  return columns;
-}
-
-std::string Tail(const std::string& path, std::size_t columns) {
-  if (Columns(path) <= columns) return path;
-  if (columns < 4) return {};
-  std::size_t start = path.size();
-  std::size_t used = 3;  // "..."
-  while (start > 0) {
-    std::size_t lead = start - 1;
-    while (lead > 0 && IsContinuation(static_cast<unsigned char>(path[lead]))) --lead;
-    const std::size_t width = CharacterColumns(static_cast<unsigned char>(path[lead]));
-    if (used + width > columns) break;
-    used += width;
-    start = lead;
-  }
-  return "..." + path.substr(start);
 }
 
 }  // namespace pagescour::cli
