@@ -113,17 +113,16 @@ class Level {
 class Walker {
  public:
   Walker(const ScanContext& context, StayOnFileSystem stay)
-      : context_(context), stay_(stay), backupRoot_(context.fileSystem.BackupRoot()) {}
+      : context_(context), stay_(stay), backupTree_(context.fileSystem) {}
 
   void Walk(const std::string& folder) {
     const fs::PathRules& rules = context_.fileSystem.Rules();
-    if (rules.IsInBackupTree(backupRoot_, rules.WithTrailingSeparator(folder))) return;
+    if (rules.IsInBackupTree(backupTree_.RootPath(), rules.WithTrailingSeparator(folder))) return;
     fs::ClearSystemError();
     std::unique_ptr<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
     if (!root)
       return Tell(context_.host, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
-    if (const std::optional<fs::FileInfo> info = root->Info();
-        info && BackupTree(context_.fileSystem).IsRoot(*info)) {
+    if (const std::optional<fs::FileInfo> info = root->Info(); info && backupTree_.IsRoot(*info)) {
       return;
     }
     if (!Enter(std::move(root), std::string(), 0)) return;
@@ -158,7 +157,7 @@ class Walker {
 
   const ScanContext& context_;
   const StayOnFileSystem stay_;
-  const std::string backupRoot_;
+  BackupTree backupTree_;
   Scratch scratch_;
   fs::MountBoundaries mounts_;
   std::vector<Level> levels_;
@@ -194,7 +193,9 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
   try {
     const fs::PathRules& rules = context_.fileSystem.Rules();
     const std::string entryPath = parent.Path() + name;
-    if (rules.IsInBackupTree(backupRoot_, rules.WithTrailingSeparator(entryPath))) return false;
+    if (rules.IsInBackupTree(backupTree_.RootPath(), rules.WithTrailingSeparator(entryPath))) {
+      return false;
+    }
     if (IsBackupRootByOtherPath(parent, name) || ClearedLeftover(parent, name, entryPath)) {
       return false;
     }
@@ -218,10 +219,9 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
 }
 
 bool Walker::IsBackupRootByOtherPath(fs::Folder& parent, const std::string& name) {
-  BackupTree tree(context_.fileSystem);
-  if (name != tree.RootName()) return false;
+  if (name != backupTree_.RootName()) return false;
   const std::optional<fs::FileInfo> info = parent.Query(name);
-  return info && info->IsFolder() && tree.IsRoot(*info);
+  return info && info->IsFolder() && backupTree_.IsRoot(*info);
 }
 
 // A dry run changes nothing, leftovers included.
