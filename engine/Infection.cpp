@@ -109,7 +109,7 @@ PageTest SearchEntry(const ScanContext& context, Scratch& scratch, fs::Folder& f
       if (!StillAPage(folder, name, error)) return {};
       return {Finding::Unreadable, -1, error};
     }
-    return SearchPage(*file, context.matcher, scratch, context.pieceSize);
+    return SearchPage(*file, context.matcher, scratch, context.options.pieceSize);
   } catch (...) {
     // No memory for the buffer, say: the page was not searched.
     return {Finding::Unreadable};

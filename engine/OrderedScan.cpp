@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "engine/PageTreatment.h"
 #include "engine/Repair.h"
 
 namespace pagescour {
@@ -28,35 +29,6 @@ constexpr std::uint64_t ReachInterval = 256;
 constexpr std::uint64_t RoomWhenFull = 256;
 
 }  // namespace
-
-std::size_t MachineThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
-
-void ConcludeTest(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                  const std::string& name, const std::string& path, const PageTest& test,
-                  PendingRepair* repaired) {
-  if (test.finding == PageTest::Finding::Unreadable) {
-    return Tell(context.host, ScanEvent::PageNotRead, path, test.error);
-  }
-  if (test.finding != PageTest::Finding::Infected) return;
-  ScanCounts& counts = context.counts;
-  ++counts.InfectedCount;
-  bool cleaned = false;
-  RepairReport own;
-  RepairReport& report = repaired != nullptr ? repaired->Report() : own;
-  if (repaired != nullptr) {
-    repaired->TellHeldEvents(context.host);
-    cleaned = repaired->Cleaned();
-    ++(cleaned ? counts.CleanedCount : counts.FailedCount);
-  } else if (context.host.RepairWanted()) {
-    cleaned = CleanFile(context, scratch, folder, name, report);
-    ++(cleaned ? counts.CleanedCount : counts.FailedCount);
-  } else if (context.host.FindingsWanted()) {
-    report.findings = DescribeFile(context, scratch, folder, name);
-  }
-  if (context.host.FindingsWanted()) context.host.ReportFindings(report);
-  context.host.ReportResult(path, cleaned, counts.InfectedCount, counts.CleanedCount,
-                            counts.FailedCount);
-}
 
 OrderedScan::OrderedScan(const ScanContext& context, Scratch& scratch, std::size_t helpers)
     : context_(context), scratch_(scratch), steps_(StepCapacity), repairs_(context, RepairThreads) {
@@ -244,9 +216,10 @@ void OrderedScan::Start(Step& step) {
   if (step.dropped || step.kind != EntryKind::Page) return;
   if (step.test.finding != PageTest::Finding::Infected) return;
   try {
-    if (!context_.host.RepairWanted()) return;
+    const ScanOptions& options = context_.options;
+    if (options.dryRun) return;
     step.repair = std::make_unique<PendingRepair>(
-        step.folder, step.name, context_.host.BackupWanted(), context_.host.FindingsWanted());
+        step.folder, step.name, options.BackupWanted() ? BackupFirst::Yes : BackupFirst::No);
   } catch (...) {
     // No memory for the hand-over: the page is repaired here when it is reached.
     return;
@@ -270,17 +243,17 @@ void OrderedScan::Conclude(Step& step) {
   try {
     switch (step.kind) {
       case EntryKind::Notice:
-        Tell(context_.host, step.event, step.path, step.error);
+        Tell(context_.sink, step.event, step.path, step.error);
         break;
       case EntryKind::Folder:
-        context_.host.ShowScanning(step.path);
+        context_.sink.ShowScanning(step.path);
         break;
       case EntryKind::File:
       case EntryKind::Page:
         // A repair under way when the stop came is finished and told; nothing else is.
         if (!context_.active) stopped_ = true;
         if (step.dropped || (stopped_ && !step.repair)) break;
-        context_.host.ShowScanning(step.path);
+        context_.sink.ShowScanning(step.path);
         if (step.kind == EntryKind::Page) {
           ConcludeTest(context_, scratch_, *step.folder, step.name, step.path, step.test,
                        step.repair.get());

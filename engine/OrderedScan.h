@@ -18,16 +18,6 @@
 
 namespace pagescour {
 
-// The threads a scan uses when nobody says: one per core the machine has, at least one.
-std::size_t MachineThreads();
-
-// What the walk does with an entry once it is reached, its infection test done: counts,
-// repairs on this thread and reports, or tells why the page could not be read. A page whose
-// repair was already made elsewhere (repaired) is reported as that repair went.
-void ConcludeTest(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                  const std::string& name, const std::string& path, const PageTest& test,
-                  PendingRepair* repaired = nullptr);
-
 // Tests pages ahead of the walk on helper threads while the walking thread goes on listing,
 // and hands every entry back to the walking thread in the order the walk met it: its display
 // and its report happen there and then, exactly as a walk on one thread makes them. Repairs

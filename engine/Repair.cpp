@@ -26,22 +26,10 @@ bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count
   return true;
 }
 
-// The reason the last call gave, where the caller wants it; false, for returning at once.
-bool Failed(fs::ErrorNumber* error) {
-  if (error != nullptr) *error = fs::LastSystemError();
-  return false;
-}
-
-// Notes the problem, with the reason the last call gave for a failure of the system's.
-void Note(RepairProblem* problem, ScanEvent event = ScanEvent::RepairFailed) {
-  if (problem == nullptr) return;
-  *problem = {event, event == ScanEvent::RepairFailed ? fs::LastSystemError() : 0};
-}
-
 // Why a commit over the page was refused, told once the refusal is in: another writer's
 // change is no failure of the system.
-RepairProblem CommitProblem(fs::ErrorNumber error, fs::Folder& folder, const std::string& name,
-                            const fs::ReadableFile& original) {
+PageProblem CommitProblem(fs::ErrorNumber error, fs::Folder& folder, const std::string& name,
+                          const fs::ReadableFile& original) {
   const std::optional<fs::FileInfo> now = folder.Query(name);
   const fs::FileInfo* before = original.Info();
   if (!now || before == nullptr || now->identity != before->identity || original.WriterCameIn()) {
@@ -50,139 +38,138 @@ RepairProblem CommitProblem(fs::ErrorNumber error, fs::Folder& folder, const std
   return {ScanEvent::RepairFailed, error};
 }
 
-// The repair of CleanFile, its backup aside; on false, problem says why. links receives the
-// number of names the page had.
-bool RepairPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                const std::string& name, RepairProblem& problem, std::uint32_t& links,
-                std::optional<Findings>* findings) {
-  std::unique_ptr<fs::ReadableFile> original;
-  const std::unique_ptr<TemporaryFile> temp =
-      WriteCleanCopy(context, scratch, folder, name, original, &problem, findings);
-  if (!temp) return false;
+// The repair of CleanFile, its backup aside: the copy written and put in the page's place.
+// links receives the number of names the page had.
+std::optional<PageProblem> RepairPage(const ScanContext& context, Scratch& scratch,
+                                      fs::Folder& folder, const std::string& name,
+                                      std::uint32_t& links, std::optional<Findings>& findings) {
+  CleanCopy clean = WriteCleanCopy(context, scratch, folder, name);
+  findings = std::move(clean.findings);
+  if (!clean.copy) return clean.problem;
   // The original stays open until the replace is done: writers who come meanwhile wait.
   fs::ClearSystemError();
-  if (!temp->CommitOver(name, *original)) {
-    problem = CommitProblem(fs::LastSystemError(), folder, name, *original);
-    return false;
+  if (!clean.copy->CommitOver(name, *clean.original)) {
+    return CommitProblem(fs::LastSystemError(), folder, name, *clean.original);
   }
-  if (const fs::FileInfo* info = original->Info()) links = info->links;
-  return true;
+  if (const fs::FileInfo* info = clean.original->Info()) links = info->links;
+  return std::nullopt;
 }
+
+// The problem of a step that failed with the system's reason.
+PageProblem SystemProblem(const StepResult& step) { return {ScanEvent::RepairFailed, step.error}; }
 
 }  // namespace
 
-std::unique_ptr<TemporaryFile> WriteCleanCopy(const ScanContext& context, Scratch& scratch,
-                                              fs::Folder& folder, const std::string& name,
-                                              std::unique_ptr<fs::ReadableFile>& original,
-                                              RepairProblem* problem,
-                                              std::optional<Findings>* findings) {
+CleanCopy WriteCleanCopy(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                         const std::string& name) {
+  CleanCopy clean;
   try {
     fs::ClearSystemError();
     // Its identity taken now: a write from here on changes it, or the watch sees the writer.
     std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     if (!file) {
-      Note(problem);
-      return nullptr;
+      clean.problem = SystemProblem(StepResult::FailedNow());
+      return clean;
     }
     // Watched before the first byte is read: any write the copy could miss is noticed.
     if (!file->WatchForWriters()) {
-      Note(problem, ScanEvent::PageBusy);
-      return nullptr;
+      clean.problem = {ScanEvent::PageBusy};
+      return clean;
     }
     Findings found;
-    // Ranges only for a host that tells them: a page of one-byte codes holds one per byte.
-    const RemovedRanges ranges = findings != nullptr && context.host.FindingsWanted()
-                                     ? RemovedRanges::Listed
-                                     : RemovedRanges::Counted;
+    // Ranges only where they are told: a page of one-byte codes holds one per byte.
+    const RemovedRanges ranges =
+        context.options.listRanges ? RemovedRanges::Listed : RemovedRanges::Counted;
+    const ScanOptions& options = context.options;
     fs::ClearSystemError();
-    if (!FindRemovals(*file, context.matcher, context.occurrences, scratch, context.pieceSize,
+    if (!FindRemovals(*file, context.matcher, options.occurrences, scratch, options.pieceSize,
                       found, ranges)) {
-      Note(problem);
-      return nullptr;
+      clean.problem = SystemProblem(StepResult::FailedNow());
+      return clean;
     }
     const bool codeLeft = !found.codes.empty();
     const std::uint64_t removedBytes = found.removedBytes;
-    if (findings != nullptr) *findings = std::move(found);
+    clean.findings = std::move(found);
     if (!codeLeft) {
       // Read to its end without a code: someone changed the page since it was tested.
-      Note(problem, ScanEvent::PageChanged);
-      return nullptr;
+      clean.problem = {ScanEvent::PageChanged};
+      return clean;
     }
 
     // The copy finds the occurrences again as it goes, rather than holding them all.
-    WithoutRemovals cleaned(*file, context.matcher, context.occurrences, scratch, context.pieceSize,
+    WithoutRemovals cleaned(*file, context.matcher, options.occurrences, scratch, options.pieceSize,
                             removedBytes);
-    std::unique_ptr<TemporaryFile> temp =
-        WriteReplacement(folder, cleaned, {}, *file, scratch, context.pieceSize);
-    if (!temp) {
-      Note(problem);
-      return nullptr;
+    StepResult written;
+    clean.copy = WriteReplacement(folder, cleaned, {}, *file, scratch, options.pieceSize, written);
+    if (!clean.copy) {
+      clean.problem = SystemProblem(written);
+      return clean;
     }
-    original = std::move(file);
-    return temp;
+    clean.original = std::move(file);
   } catch (...) {
-    if (problem != nullptr) *problem = {};
-    return nullptr;
+    clean.copy.reset();
+    clean.problem = {};
   }
+  return clean;
 }
 
 std::unique_ptr<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
                                                 const std::vector<ByteRange>& without,
                                                 fs::ReadableFile& attributesOf, Scratch& scratch,
-                                                std::size_t pieceSize) {
+                                                std::size_t pieceSize, StepResult& failure) {
   fs::ClearSystemError();
   std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateBeside(folder);
-  if (!temp) return nullptr;
+  if (!temp) {
+    failure = StepResult::FailedNow();
+    return nullptr;
+  }
   fs::ClearSystemError();
   if (CopyWithout(bytes, temp->File(), without, scratch, pieceSize) &&
       temp->File().KeepAttributesOf(attributesOf, fs::Ownership::Keep)) {
     return temp;
   }
-  // Removing the temporary file must not replace the reason of the step that failed.
-  const fs::ErrorNumber error = fs::LastSystemError();
-  temp.reset();
-  fs::SetSystemError(error);
+  // Taken before the temporary file goes: its removal makes calls of its own.
+  failure = StepResult::FailedNow();
   return nullptr;
 }
 
 // Each failing step's reason is read right after it returned; ClearSystemError before a step
 // makes a refusal without a system reason read as 0.
-bool BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
-                const std::string& name, fs::ErrorNumber* error) {
-  if (error != nullptr) *error = 0;
+StepResult BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
+                      const std::string& name) {
   try {
     BackupTree tree(fileSystem);
     const std::string backupName = BackupTree::BackupName(name);
     std::unique_ptr<fs::Folder> backupFolder = tree.OpenMirror(folder.Path(), false);
     // The first backup ever made of a file is the one kept.
-    if (backupFolder && backupFolder->Query(backupName)) return true;
+    if (backupFolder && backupFolder->Query(backupName)) return StepResult::Done();
     fs::ClearSystemError();
     const std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
-    if (!file) return Failed(error);
+    if (!file) return StepResult::FailedNow();
     fs::ClearSystemError();
     if (!backupFolder) backupFolder = tree.OpenMirror(folder.Path(), true);
-    if (!backupFolder) return Failed(error);
+    if (!backupFolder) return StepResult::FailedNow();
     // Only where the system names no file late; a long name's copy takes a short stem.
     const std::string stem =
         backupName.size() <= ShortStemLimit ? backupName : std::string("backup");
     fs::ClearSystemError();
     std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(*backupFolder, stem, ".part");
-    if (!temp) return Failed(error);
+    if (!temp) return StepResult::FailedNow();
     fs::ClearSystemError();
     const fs::FileInfo* original = file->Info();
-    if (original == nullptr) return Failed(error);
+    if (original == nullptr) return StepResult::FailedNow();
     if (!CopyBytes(*file, &temp->File(), original->identity.size, scratch, DefaultReadPieceSize) ||
         !temp->File().KeepAttributesOf(*file, fs::Ownership::Mine) ||
         !temp->File().SetModifiedTime(original->identity.modifiedNanoseconds) ||
         !temp->CommitAs(backupName)) {
-      Failed(error);
+      const StepResult failed = StepResult::FailedNow();
       temp.reset();
       // Another run may have made the first backup meanwhile: that one is kept.
-      return backupFolder->Query(backupName).has_value();
+      return backupFolder->Query(backupName) ? StepResult::Done() : failed;
     }
-    return true;
+    return StepResult::Done();
   } catch (...) {
-    return false;
+    return StepResult::Failed(0);
   }
 }
 
@@ -193,39 +180,37 @@ std::string BackupPathOf(fs::FileSystem& fileSystem, const fs::Folder& folder,
   return std::string(rules.FolderPart(mirrored)) + BackupTree::BackupName(name);
 }
 
-bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-               const std::string& name) {
-  RepairReport report;
-  return CleanFile(context, scratch, folder, name, report);
-}
-
-bool CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-               const std::string& name, RepairReport& report) {
-  RepairProblem problem;
-  std::uint32_t links = 1;
-  bool cleaned = false;
+PageOutcome CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
+                      const std::string& name, BackupFirst backup) {
+  PageOutcome outcome;
+  outcome.treatment = Treatment::NotCleaned;
   try {
-    fs::ErrorNumber backupError = 0;
-    if (context.host.BackupWanted()) {
-      if (BackupFile(context.fileSystem, scratch, folder, name, &backupError)) {
-        report.backup = BackupPathOf(context.fileSystem, folder, name);
+    outcome.path = folder.Path() + name;
+    if (backup == BackupFirst::Yes) {
+      if (const StepResult backedUp = BackupFile(context.fileSystem, scratch, folder, name)) {
+        outcome.backup = BackupPathOf(context.fileSystem, folder, name);
       } else {
-        report.backupError = backupError;
-        Tell(context.host, ScanEvent::BackupFailed, folder.Path() + name, backupError);
+        outcome.backupError = backedUp.error;
+        outcome.notices.push_back({ScanEvent::BackupFailed, outcome.path, backedUp.error});
       }
     }
-    cleaned = RepairPage(context, scratch, folder, name, problem, links, &report.findings);
-    if (!cleaned) {
-      report.failure = problem;
-      Tell(context.host, problem.event, folder.Path() + name, problem.error);
-    } else if (links > 1) {
-      // The new file takes this name only: the other names still lead to the infected one.
-      Tell(context.host, ScanEvent::OtherLinksInfected, folder.Path() + name);
+    std::uint32_t links = 1;
+    outcome.failure = RepairPage(context, scratch, folder, name, links, outcome.findings);
+    if (outcome.failure) {
+      const PageProblem& problem = *outcome.failure;
+      outcome.notices.push_back({problem.event, outcome.path, problem.error});
+      return outcome;
     }
+    outcome.treatment = Treatment::Cleaned;
+    // The new file takes this name only: the other names still lead to the infected one.
+    if (links > 1) outcome.notices.push_back({ScanEvent::OtherLinksInfected, outcome.path});
   } catch (...) {
-    // Only memory can fail here, for the path of the event; the outcome stands.
+    // Only memory can fail here, for a path or a notice; the treatment stands as it went.
+    if (outcome.treatment == Treatment::NotCleaned && !outcome.failure) {
+      outcome.failure = PageProblem{};
+    }
   }
-  return cleaned;
+  return outcome;
 }
 
 std::optional<Findings> DescribeFile(const ScanContext& context, Scratch& scratch,
@@ -233,8 +218,8 @@ std::optional<Findings> DescribeFile(const ScanContext& context, Scratch& scratc
   try {
     const std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     Findings findings;
-    if (!file || !FindRemovals(*file, context.matcher, context.occurrences, scratch,
-                               context.pieceSize, findings)) {
+    if (!file || !FindRemovals(*file, context.matcher, context.options.occurrences, scratch,
+                               context.options.pieceSize, findings)) {
       return std::nullopt;
     }
     return findings;

@@ -2,45 +2,12 @@
 
 namespace pagescour {
 
-// What a repair asks of the host, answered as the walking thread answered when it handed the
-// repair over; what it tells, held for the walking thread to pass on in its turn.
-class PendingRepair::HoldingHost : public ScanHost {
- public:
-  explicit HoldingHost(PendingRepair& repair) : repair_(repair) {}
-
-  void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
-  bool BackupWanted() override { return repair_.backupWanted_; }
-  bool FindingsWanted() override { return repair_.findingsWanted_; }
-  void ReportScanEvent(ScanEvent event, const std::string& path, fs::ErrorNumber error) override {
-    repair_.events_.push_back({event, path, error});
-  }
-
- private:
-  PendingRepair& repair_;
-};
-
 PendingRepair::PendingRepair(std::shared_ptr<fs::Folder> folder, std::string name,
-                             bool backupWanted, bool findingsWanted)
-    : folder_(std::move(folder)),
-      name_(std::move(name)),
-      backupWanted_(backupWanted),
-      findingsWanted_(findingsWanted) {}
-
-void PendingRepair::TellHeldEvents(ScanHost& host) const {
-  for (const HeldEvent& held : events_) Tell(host, held.event, held.path, held.error);
-}
+                             BackupFirst backup)
+    : folder_(std::move(folder)), name_(std::move(name)), backup_(backup) {}
 
 void PendingRepair::Run(const ScanContext& context, Scratch& scratch) {
-  HoldingHost host(*this);
-  const ScanContext own{
-      context.matcher,   context.fileSystem,    context.active,      context.counts, host,
-      context.pieceSize, context.walkedFolders, context.occurrences, context.threads};
-  try {
-    cleaned_ = CleanFile(own, scratch, *folder_, name_, report_);
-  } catch (...) {
-    // CleanFile throws nothing; a repair that did is one that failed, never one left waiting.
-  }
+  outcome_ = CleanFile(context, scratch, *folder_, name_, backup_);
   done_.store(true);
 }
 

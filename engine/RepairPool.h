@@ -16,39 +16,27 @@
 
 namespace pagescour {
 
-// One page's repair, handed to a RepairPool: what it needs, and once it is done, what came of
-// it. The host's wishes are asked when the repair is handed over, on the walking thread; what
-// the repair would tell the host is held until the walk reaches the page.
+// One page's repair, handed to a RepairPool: what it needs, and once it is done, its outcome.
+// Whether to back the page up is settled when the repair is handed over, on the walking
+// thread, as a repair made there would settle it.
 class PendingRepair {
  public:
-  PendingRepair(std::shared_ptr<fs::Folder> folder, std::string name, bool backupWanted,
-                bool findingsWanted);
+  PendingRepair(std::shared_ptr<fs::Folder> folder, std::string name, BackupFirst backup);
 
   // Done: the page is cleaned or left as it was, and everything of the repair is on disk.
   bool Done() const { return done_.load(); }
-  bool Cleaned() const { return cleaned_; }
-  RepairReport& Report() { return report_; }
-  // Tells the host, in the order they came, what the repair would have told it.
-  void TellHeldEvents(ScanHost& host) const;
+  // What came of the repair; read once it is Done.
+  PageOutcome& Outcome() { return outcome_; }
 
  private:
   friend class RepairPool;
-  struct HeldEvent {
-    ScanEvent event;
-    std::string path;
-    fs::ErrorNumber error;
-  };
-  class HoldingHost;
 
   void Run(const ScanContext& context, Scratch& scratch);
 
   std::shared_ptr<fs::Folder> folder_;
   std::string name_;
-  bool backupWanted_;
-  bool findingsWanted_;
-  bool cleaned_ = false;
-  RepairReport report_;
-  std::vector<HeldEvent> events_;
+  BackupFirst backup_;
+  PageOutcome outcome_;
   std::atomic<bool> done_{false};
 };
 

@@ -13,6 +13,17 @@
 namespace pagescour {
 namespace {
 
+// One page whose backup was found, and what became of it.
+struct RestoreReport {
+  std::string path;    // the page
+  std::string backup;  // its backup copy
+  RestoreOutcome outcome = RestoreOutcome::Unreadable;
+  // What the repair that is undone removed: what the backup holds of the codes.
+  Findings findings;
+  // The system's reason where a system call failed, else 0.
+  fs::ErrorNumber error = 0;
+};
+
 // The page as it was before the repair, as the repair left it, or neither.
 enum class PageState { AsBackedUp, AsRepaired, Changed };
 
@@ -27,9 +38,9 @@ struct PageSide {
 
 class Restorer {
  public:
-  Restorer(const RestoreRequest& request, RestoreHost& host)
+  Restorer(const RestoreRequest& request, ScanSink& sink)
       : request_(request),
-        host_(host),
+        sink_(sink),
         rules_(request.fileSystem.Rules()),
         backupRoot_(request.fileSystem.BackupRoot()) {}
 
@@ -46,14 +57,14 @@ class Restorer {
     if (auto listing = backupRoot->List()) {
       levels.push_back({std::move(backupRoot), std::move(listing), std::move(pages)});
     } else {
-      host_.Notice(RestoreNotice::FolderNotRead, backupRoot->Path(), fs::LastSystemError());
+      Tell(sink_, ScanEvent::BackupFolderNotRead, backupRoot->Path(), fs::LastSystemError());
     }
     fs::DirectoryEntry entry;
     while (!levels.empty() && request_.active) {
       Level& level = levels.back();
       if (!level.listing->Next(entry)) {
         if (const fs::ErrorNumber failure = level.listing->Failure(); failure != 0) {
-          host_.Notice(RestoreNotice::FolderNotRead, level.backup->Path(), failure);
+          Tell(sink_, ScanEvent::BackupFolderNotRead, level.backup->Path(), failure);
         }
         levels.pop_back();
       } else if (entry.name == "." || entry.name == "..") {
@@ -64,7 +75,7 @@ class Restorer {
         fs::ClearSystemError();
         std::unique_ptr<fs::DirectoryEnumeration> listing = sub->List();
         if (!listing) {
-          host_.Notice(RestoreNotice::FolderNotRead, sub->Path(), fs::LastSystemError());
+          Tell(sink_, ScanEvent::BackupFolderNotRead, sub->Path(), fs::LastSystemError());
           continue;
         }
         PageSide pages = PagesBeneath(level.pages, *sub, entry.name);
@@ -97,7 +108,7 @@ class Restorer {
     fs::ClearSystemError();
     std::unique_ptr<fs::Folder> sub = backup.OpenFolder(name);
     if (!sub) {
-      host_.Notice(RestoreNotice::FolderNotRead, backup.Path() + name, fs::LastSystemError());
+      Tell(sink_, ScanEvent::BackupFolderNotRead, backup.Path() + name, fs::LastSystemError());
       return nullptr;
     }
     if (!IsTrusted(*sub)) return nullptr;
@@ -107,7 +118,7 @@ class Restorer {
   bool IsTrusted(fs::Folder& folder) {
     const std::optional<fs::FileInfo> info = folder.Info();
     if (info && request_.fileSystem.IsTrustedAsMine(*info)) return true;
-    host_.Notice(RestoreNotice::FolderRefused, folder.Path(), 0);
+    Tell(sink_, ScanEvent::BackupFolderRefused, folder.Path());
     return false;
   }
 
@@ -122,8 +133,12 @@ class Restorer {
                                         RestoreReport& report);
   PageState StateOf(fs::ReadableFile& page, fs::ReadableFile& backup, const Findings& findings);
 
+  // The page's outcome, as every display of a scan takes it, counted.
+  void Report(const RestoreReport& report);
+
   const RestoreRequest& request_;
-  RestoreHost& host_;
+  ScanSink& sink_;
+  Tally counts_;
   const fs::PathRules& rules_;
   const std::string backupRoot_;
   Scratch scratch_;
@@ -184,10 +199,33 @@ void Restorer::Consider(fs::Folder& backupFolder, const std::string& backupName,
     }
     if (!outcome) return;
     report.outcome = *outcome;
-    host_.Report(report);
+    Report(report);
   } catch (...) {
     // Out of memory for one page: the rest are still put back.
   }
+}
+
+void Restorer::Report(const RestoreReport& report) {
+  PageOutcome outcome;
+  outcome.path = report.path;
+  outcome.backup = report.backup;
+  outcome.findings = report.findings;
+  ++counts_.infected;
+  switch (report.outcome) {
+    case RestoreOutcome::Restored:
+    case RestoreOutcome::Restorable:
+      outcome.treatment =
+          report.outcome == RestoreOutcome::Restored ? Treatment::Restored : Treatment::Restorable;
+      ++counts_.cleaned;
+      break;
+    default:
+      outcome.treatment = Treatment::NotRestored;
+      outcome.failure = PageProblem{EventOf(report.outcome), report.error};
+      outcome.notices.push_back({EventOf(report.outcome), report.path, report.error});
+      ++counts_.failed;
+      break;
+  }
+  sink_.Treated(outcome, counts_);
 }
 
 PageState Restorer::StateOf(fs::ReadableFile& page, fs::ReadableFile& backup,
@@ -231,10 +269,11 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
   if (state == PageState::Changed && !request_.force) return RestoreOutcome::ChangedSince;
   if (request_.dryRun) return RestoreOutcome::Restorable;
 
+  StepResult written;
   const std::unique_ptr<TemporaryFile> temp =
-      WriteReplacement(pageFolder, *backup, {}, *current, scratch_, request_.pieceSize);
+      WriteReplacement(pageFolder, *backup, {}, *current, scratch_, request_.pieceSize, written);
   if (!temp) {
-    report.error = fs::LastSystemError();
+    report.error = written.error;
     return RestoreOutcome::NotWritten;
   }
   // The page stays open until the replace is done: writers who come meanwhile wait.
@@ -246,9 +285,26 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
 
 }  // namespace
 
-void RestoreFolder(const RestoreRequest& request, RestoreHost& host, const std::string& folder) {
+ScanEvent EventOf(RestoreOutcome outcome) {
+  switch (outcome) {
+    case RestoreOutcome::ChangedSince:
+      return ScanEvent::ChangedSinceRepair;
+    case RestoreOutcome::PageMissing:
+      return ScanEvent::PageMissing;
+    case RestoreOutcome::NotWritten:
+      return ScanEvent::BackupNotWritten;
+    case RestoreOutcome::Unreachable:
+      return ScanEvent::PageUnreachable;
+    case RestoreOutcome::BackupRefused:
+      return ScanEvent::BackupRefused;
+    default:
+      return ScanEvent::PageOrBackupNotRead;
+  }
+}
+
+void RestoreFolder(const RestoreRequest& request, ScanSink& sink, const std::string& folder) {
   try {
-    Restorer restorer(request, host);
+    Restorer restorer(request, sink);
     BackupTree tree(request.fileSystem);
     std::unique_ptr<fs::Folder> backup = tree.OpenRoot(false);
     if (!backup || !restorer.IsTrusted(*backup)) return;
@@ -268,9 +324,9 @@ void RestoreFolder(const RestoreRequest& request, RestoreHost& host, const std::
   }
 }
 
-void RestoreEverything(const RestoreRequest& request, RestoreHost& host) {
+void RestoreEverything(const RestoreRequest& request, ScanSink& sink) {
   try {
-    Restorer restorer(request, host);
+    Restorer restorer(request, sink);
     std::unique_ptr<fs::Folder> root = BackupTree(request.fileSystem).OpenRoot(false);
     if (!root || !restorer.IsTrusted(*root)) return;
     PageSide pages = restorer.RootPages(root->Path());

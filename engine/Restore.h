@@ -6,6 +6,7 @@
 
 #include "engine/CodeMatcher.h"
 #include "engine/Removal.h"
+#include "engine/ScanSink.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
 
@@ -24,31 +25,8 @@ enum class RestoreOutcome {
   BackupRefused,  // the backup is no regular file of this user's with one name: not used
 };
 
-// What a restore could not look at.
-enum class RestoreNotice {
-  FolderRefused,  // a folder of the backup tree is not this user's alone: nothing in it used
-  FolderNotRead,  // a folder of the backup tree could not be opened or listed
-};
-
-// One page whose backup was found, and what became of it.
-struct RestoreReport {
-  std::string path;    // the page
-  std::string backup;  // its backup copy
-  RestoreOutcome outcome = RestoreOutcome::Unreadable;
-  // What the repair that is undone removed: what the backup holds of the codes.
-  Findings findings;
-  // The system's reason where a system call failed, else 0.
-  fs::ErrorNumber error = 0;
-};
-
-// Whoever shows a restore.
-class RestoreHost {
- public:
-  virtual ~RestoreHost() = default;
-  virtual void Report(const RestoreReport& report) = 0;
-  // error: the system's reason, or 0.
-  virtual void Notice(RestoreNotice notice, const std::string& path, fs::ErrorNumber error) = 0;
-};
+// The event that tells why a page was not put back; for Restored and Restorable, none is.
+ScanEvent EventOf(RestoreOutcome outcome);
 
 // What a restore works with. It undoes exactly the repair that the matcher and occurrences
 // make: a page is put back when it is, byte for byte, its backup with that repair applied.
@@ -69,11 +47,14 @@ struct RestoreRequest {
 // beside it the folder itself, opened as the user named it, and beneath it one level at a time
 // through no link, as a scan reaches its pages; each page is replaced the way a repair
 // replaces it. Only backups that are this user's own, in folders no one else may write to, are
-// used. Backups stay where they are. Never throws.
-void RestoreFolder(const RestoreRequest& request, RestoreHost& host, const std::string& folder);
+// used. Backups stay where they are. Each page whose backup was found and that is not already
+// its backup is handed to the sink: Restored (Restorable in a dry run) or NotRestored with the
+// reason, the counts after it in cleaned (put back) and failed; a folder of the backup tree
+// that could not be read or is not trusted is a notice. Never throws.
+void RestoreFolder(const RestoreRequest& request, ScanSink& sink, const std::string& folder);
 
 // The same for every backup in the backup tree, each page reached from the root of its file
 // system (its drive on Windows).
-void RestoreEverything(const RestoreRequest& request, RestoreHost& host);
+void RestoreEverything(const RestoreRequest& request, ScanSink& sink);
 
 }  // namespace pagescour

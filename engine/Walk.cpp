@@ -13,6 +13,7 @@
 #include "engine/BackupTree.h"
 #include "engine/Infection.h"
 #include "engine/OrderedScan.h"
+#include "engine/PageTreatment.h"
 #include "engine/Repair.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
@@ -121,13 +122,13 @@ class Walker {
     fs::ClearSystemError();
     std::unique_ptr<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
     if (!root)
-      return Tell(context_.host, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
+      return Tell(context_.sink, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
     if (const std::optional<fs::FileInfo> info = root->Info(); info && backupTree_.IsRoot(*info)) {
       return;
     }
     if (!Enter(std::move(root), std::string(), 0)) return;
-    if (context_.threads > 1) {
-      ahead_ = std::make_unique<OrderedScan>(context_, scratch_, context_.threads - 1);
+    if (ThreadsOf(context_.options) > 1) {
+      ahead_ = std::make_unique<OrderedScan>(context_, scratch_, ThreadsOf(context_.options) - 1);
     }
     while (!levels_.empty()) Step();
     if (ahead_) ahead_->Finish();
@@ -226,7 +227,7 @@ bool Walker::IsBackupRootByOtherPath(fs::Folder& parent, const std::string& name
 
 // A dry run changes nothing, leftovers included.
 bool Walker::ClearedLeftover(fs::Folder& parent, const std::string& name, const std::string& path) {
-  if (!IsTemporaryName(name) || !context_.host.RepairWanted()) return false;
+  if (!IsTemporaryName(name) || context_.options.dryRun) return false;
   switch (ClearLeftover(context_.fileSystem, parent, name)) {
     case Leftover::Removed:
       Notify(ScanEvent::LeftoverRemoved, path);
@@ -241,7 +242,7 @@ bool Walker::ClearedLeftover(fs::Folder& parent, const std::string& name, const 
 }
 
 // Starts walking the folder; false when it is not walked at all (walked already in this run,
-// unreadable, another file system it may not enter). The host is told of the folder that
+// unreadable, another file system it may not enter). The sink is told of the folder that
 // cannot be listed, and of the folder to scan that lies on a pseudo file system.
 bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes) {
   try {
@@ -260,7 +261,7 @@ bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, Attribu
       if (isRoot) Notify(ScanEvent::PseudoFileSystem, FolderShown(folder->Path()));
       return false;
     }
-    if (identity) context_.walkedFolders->Add(*identity);
+    if (identity) context_.options.walkedFolders->Add(*identity);
     Level level(std::move(folder), std::move(name), attributes, std::move(listing));
     if (levels_.size() >= OpenLevelLimit) {
       level.ReadWhole();
@@ -279,12 +280,12 @@ bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, Attribu
 // Whether the run walked this folder already, by another path or inside another folder; if not,
 // identity receives what to note once it is walked. Without a run to share, never.
 bool Walker::WalkedAlready(fs::Folder& folder, std::optional<WalkedFolders::Identity>& identity) {
-  if (context_.walkedFolders == nullptr) return false;
+  if (context_.options.walkedFolders == nullptr) return false;
   const std::optional<fs::FileInfo> info = folder.Info();
   // A folder whose identity the system does not tell is walked: better twice than never.
   if (!info) return false;
   identity = WalkedFolders::Identity{info->identity.device, info->identity.inode};
-  return context_.walkedFolders->Contains(*identity);
+  return context_.options.walkedFolders->Contains(*identity);
 }
 
 // Whether an entry that could not be opened for the reason given is simply no longer there as
@@ -358,7 +359,7 @@ void Walker::Examine(fs::Folder* folder, const std::string& name, const std::str
   if (attributes & ~EntryAttributeMask) return;
   try {
     if (ahead_) return AddAhead(folder, name, path, attributes);
-    context_.host.ShowScanning(path);
+    context_.sink.ShowScanning(path);
     // A folder is no page, whatever its name says: not opened as one.
     if (folder != nullptr && (attributes & fs::attribute::Directory) == 0) {
       Treat(*folder, name, path);
@@ -388,7 +389,7 @@ void Walker::AddAhead(fs::Folder* folder, const std::string& name, const std::st
 
 // Told in its place among the entries: after those met before it, before those met after.
 void Walker::Notify(ScanEvent event, const std::string& path, fs::ErrorNumber error) {
-  if (!ahead_) return Tell(context_.host, event, path, error);
+  if (!ahead_) return Tell(context_.sink, event, path, error);
   try {
     ahead_->AddNotice(event, path, error);
   } catch (...) {

@@ -10,7 +10,7 @@ namespace pagescour {
 enum class StayOnFileSystem { No, Yes };
 
 // Walks the folder tree depth first, examining, testing, repairing, counting and reporting
-// every entry through the context's host; stops level by level once the context's active flag
+// every entry through the context's sink; stops level by level once the context's active flag
 // is cleared. Everything beneath the folder is reached from the folder itself, one name at a
 // time, through no link. Never throws.
 void ScanFolder(const ScanContext& context, const std::string& folder,

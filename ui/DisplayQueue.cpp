@@ -141,10 +141,9 @@ void DisplayQueue::ShowScanning(const std::string& path) {
   });
 }
 
-void DisplayQueue::ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
-                                std::int32_t cleanedCount, std::int32_t failed) {
+void DisplayQueue::Treated(const PageOutcome& outcome, const Tally& counts) {
   shared_->Push(shared_, false, [&](std::deque<DisplayCall>& waiting) {
-    waiting.push_back(ResultReported{path, cleaned, infected, cleanedCount, failed});
+    waiting.push_back(PageTreated{outcome, counts});
   });
 }
 

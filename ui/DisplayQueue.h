@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/PageOutcome.h"
 #include "workers/DisplayThread.h"
 
 namespace pagescour::ui {
@@ -17,18 +18,15 @@ namespace pagescour::ui {
 struct ScanningShown {
   std::string path;
 };
-struct ResultReported {
-  std::string path;
-  bool cleaned = false;
-  std::int32_t infected = 0;
-  std::int32_t cleanedCount = 0;
-  std::int32_t failed = 0;
+struct PageTreated {
+  PageOutcome outcome;
+  Tally counts;  // after the page
 };
 // Any other call a worker posts, its completion handler above all.
 struct PostedCall {
   std::function<void()> call;
 };
-using DisplayCall = std::variant<ScanningShown, ResultReported, PostedCall>;
+using DisplayCall = std::variant<ScanningShown, PageTreated, PostedCall>;
 
 // One ordered queue from the worker threads to the UI thread. Display calls and posted
 // calls come out in the order they went in, in batches, so the UI thread neither falls
@@ -64,8 +62,7 @@ class DisplayQueue final : public DisplayThread {
 
   // Any thread.
   void ShowScanning(const std::string& path);
-  void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
-                    std::int32_t cleanedCount, std::int32_t failed);
+  void Treated(const PageOutcome& outcome, const Tally& counts);
   void Post(std::function<void()> call) override;
 
   // Entries waiting now; for tests and measurements.

@@ -4,7 +4,7 @@
 #include <random>
 #include <utility>
 
-#include "engine/state/ScanState.h"
+#include "ui/ScanState.h"
 #include "ui/ShownPath.h"
 #include "ui/WindowTexts.h"
 #include "workers/ScanWorkers.h"
@@ -17,11 +17,11 @@ namespace pagescour::ui {
 
 WorkerFactory EngineWorkers() {
   return [](ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate,
-            ScanHost& host) -> std::unique_ptr<TThread> {
+            ScanJob job) -> std::unique_ptr<TThread> {
     if (kind == ScanKind::FullDisk) {
-      return TThread::Create<TMyThread>(display, std::move(onTerminate), host);
+      return TThread::Create<FullDiskScanThread>(display, std::move(onTerminate), std::move(job));
     }
-    return TThread::Create<TMyThread2>(display, std::move(onTerminate), host);
+    return TThread::Create<ChosenFolderScanThread>(display, std::move(onTerminate), std::move(job));
   };
 }
 
@@ -106,12 +106,9 @@ void TForm1::Image1Click() { App().OpenUrl(PAGESCOUR_HOMEPAGE); }
 
 void TForm1::ShowScanning(const std::string& path) { display_.ShowScanning(path); }
 
-void TForm1::ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
-                          std::int32_t cleanedCount, std::int32_t failed) {
-  display_.ReportResult(path, cleaned, infected, cleanedCount, failed);
+void TForm1::Treated(const PageOutcome& outcome, const Tally& counts) {
+  display_.Treated(outcome, counts);
 }
-
-bool TForm1::BackupWanted() { return backupWanted_; }
 
 void TForm1::ShowScanStart() {
   firstLineNoticeShown_ = false;
@@ -139,7 +136,7 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
   std::vector<ListRow> rows;
   const std::string* scanning = nullptr;  // the last path of panel 0
   const std::string* hinted = nullptr;    // the last path of the hint
-  const ResultReported* counts = nullptr;
+  const Tally* counts = nullptr;
 
   auto flush = [&] {
     ListView1.AppendRows(std::move(rows));
@@ -148,8 +145,7 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
     if (scanning) StatusBar1.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
     if (hinted) StatusBar1.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
     if (counts) {
-      StatusBar1.SetPanelText(
-          1, texts::Counts(counts->infected, counts->cleanedCount, counts->failed));
+      StatusBar1.SetPanelText(1, texts::Counts(counts->infected, counts->cleaned, counts->failed));
     }
     scanning = hinted = nullptr;
     counts = nullptr;
@@ -158,15 +154,16 @@ void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
   for (DisplayCall& call : batch) {
     if (auto* shown = std::get_if<ScanningShown>(&call)) {
       scanning = hinted = &shown->path;
-    } else if (auto* result = std::get_if<ResultReported>(&call)) {
+    } else if (auto* treated = std::get_if<PageTreated>(&call)) {
+      const PageOutcome& outcome = treated->outcome;
       // A failed repair stands out in red among thousands of cleaned rows.
-      if (result->cleaned) {
-        rows.push_back({ShownPath(result->path), {texts::Cleaned}, std::nullopt});
+      if (outcome.Failed()) {
+        rows.push_back({ShownPath(outcome.path), {texts::NotCleaned}, Red});
       } else {
-        rows.push_back({ShownPath(result->path), {texts::NotCleaned}, Red});
+        rows.push_back({ShownPath(outcome.path), {texts::Cleaned}, std::nullopt});
       }
-      scanning = &result->path;
-      counts = result;
+      scanning = &outcome.path;
+      counts = &treated->counts;
     } else {
       flush();
       std::get<PostedCall>(call).call();

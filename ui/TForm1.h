@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/state/ScanHost.h"
+#include "engine/ScanSink.h"
 #include "ui/DisplayQueue.h"
 #include "ui/layer/Application.h"
 #include "ui/layer/Form.h"
 #include "ui/layer/ListView.h"
 #include "ui/layer/StandardControls.h"
 #include "ui/layer/StatusBar.h"
+#include "workers/ScanWorkers.h"
 #include "workers/TThread.h"
 
 namespace pagescour::ui {
@@ -22,15 +23,14 @@ enum class ScanKind { FullDisk, ChosenFolder };
 
 // Makes the worker of a scan and starts it. Throws when no worker can be had.
 using WorkerFactory = std::function<std::unique_ptr<TThread>(
-    ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate, ScanHost& host)>;
+    ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate, ScanJob job)>;
 
-// The workers of the real engine: TMyThread for the full-disk scan, TMyThread2 for the
-// chosen folder.
+// The workers of the real engine: FullDiskScanThread and ChosenFolderScanThread.
 WorkerFactory EngineWorkers();
 
-// The program's one window. It shows a scan's progress for the workers (ScanHost) and
+// The program's one window. It shows a scan's progress for the workers (ScanSink) and
 // starts, stops and closes scans for the user.
-class TForm1 : public Form, public ScanHost {
+class TForm1 : public Form, public ScanSink {
  public:
   explicit TForm1(Application& application);
   ~TForm1() override;
@@ -57,9 +57,9 @@ class TForm1 : public Form, public ScanHost {
   static std::string RandomTitle();
 
   void ShowScanning(const std::string& path) override;
-  void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
-                    std::int32_t cleanedCount, std::int32_t failed) override;
-  bool BackupWanted() override;
+  void Treated(const PageOutcome& outcome, const Tally& counts) override;
+  // Whether the user wants backups now; the scan asks at each repair.
+  bool BackupWanted() const { return backupWanted_; }
 
   // Tests put in workers whose end they control.
   void SetWorkerFactory(WorkerFactory factory) { makeWorker_ = std::move(factory); }

@@ -2,7 +2,7 @@
 // a worker.
 #include <exception>
 
-#include "engine/state/ScanState.h"
+#include "ui/ScanState.h"
 #include "ui/TForm1.h"
 #include "ui/WindowTexts.h"
 
@@ -72,8 +72,13 @@ void TForm1::StartScan(ScanKind kind, Button& own, Button& other) {
 
   state.ScanActive = true;
   try {
+    ScanOptions options = OptionsForCodes({state.CodeToRemove});
+    options.backup = [this] { return BackupWanted(); };
+    options.threads = state.ScanThreads;
     worker_ = makeWorker_(
-        kind, display_, [this] { threadterminate(); }, *this);
+        kind, display_, [this] { threadterminate(); },
+        ScanJob{std::move(options), *this, ScanRun{state.ScanActive, state.ScanDone, state},
+                state.ChosenFolder});
   } catch (const std::exception&) {
     state.ScanActive = false;
     state.ScanDone = true;

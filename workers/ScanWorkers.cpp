@@ -1,11 +1,8 @@
 #include "workers/ScanWorkers.h"
 
-#include "engine/CodeMatcher.h"
-#include "engine/OrderedScan.h"
 #include "engine/ScanContext.h"
 #include "engine/Walk.h"
 #include "engine/fs/FileSystem.h"
-#include "engine/state/ScanState.h"
 
 namespace pagescour {
 namespace {
@@ -15,68 +12,40 @@ bool IsScannedKind(fs::DriveKind kind) {
          kind == fs::DriveKind::Remote;
 }
 
-// The codes of the scan state: the command-line scanner's list, or the window's one code.
-std::vector<std::string> CodesOf(const ScanState& state) {
-  if (!state.CodesToRemove.empty()) return state.CodesToRemove;
-  return {state.CodeToRemove};
-}
-
-// One scan as the window and the command-line scanner run it: the codes, the stop flag and
-// the counters are those of their record, the scan state; the matcher is built once for all
-// of it.
-class StateScan {
- public:
-  StateScan(ScanState& state, ScanHost& host, WalkedFolders* walkedFolders = nullptr)
-      : matcher_(MakeMatcher(CodesOf(state))),
-        context_{*matcher_,
-                 fs::CurrentFileSystem(),
-                 state.ScanActive,
-                 state,
-                 host,
-                 DefaultReadPieceSize,
-                 walkedFolders,
-                 state.EveryOccurrence ? Occurrences::Every : Occurrences::First,
-                 state.ScanThreads == 0 ? MachineThreads() : state.ScanThreads} {}
-  const ScanContext& Context() const { return context_; }
-
- private:
-  const std::unique_ptr<CodeMatcher> matcher_;
-  const ScanContext context_;
-};
-
-// The worker's last act in every case: the scan state goes back to idle.
-void EndScan(ScanState& state) {
-  state.ScanDone = true;
-  state.ScanActive = false;
+ScanContext ContextOf(const ScanJob& job) {
+  return {job.options, fs::CurrentFileSystem(), job.run.active, job.run.counts, job.sink};
 }
 
 }  // namespace
 
-void TMyThread::FullDiskScan() {
-  ScanState& state = TheScanState();
+// The worker's last act in every case: the run goes back to idle.
+void ScanThread::EndScan() {
+  job_.run.done = true;
+  job_.run.active = false;
+}
+
+void FullDiskScanThread::Execute() {
   try {
-    const StateScan scan(state, Host());
-    for (const fs::Drive& drive : scan.Context().fileSystem.Drives()) {
+    const ScanContext context = ContextOf(Job());
+    for (const fs::Drive& drive : context.fileSystem.Drives()) {
       if (!IsScannedKind(drive.kind)) continue;
-      if (!state.ScanActive) break;
-      ScanFolder(scan.Context(), drive.root, StayOnFileSystem::Yes);
+      if (!context.active) break;
+      ScanFolder(context, drive.root, StayOnFileSystem::Yes);
     }
   } catch (...) {
     // No memory for the drive list: the scan ends like any other.
   }
-  EndScan(state);
+  EndScan();
 }
 
-void TMyThread2::ChosenFolderScan() {
-  ScanState& state = TheScanState();
+void ChosenFolderScanThread::Execute() {
   try {
-    // A run of several folders (the command-line scanner's) treats each file once.
-    const StateScan scan(state, Host(), Host().RunWalkedFolders());
-    if (state.ScanActive) ScanFolder(scan.Context(), state.ChosenFolder);
+    const ScanContext context = ContextOf(Job());
+    if (context.active) ScanFolder(context, Job().folder);
   } catch (...) {
-    // No memory for the code's matcher: the scan ends like any other.
+    // ScanFolder throws nothing; the scan ends like any other.
   }
-  EndScan(state);
+  EndScan();
 }
 
 }  // namespace pagescour

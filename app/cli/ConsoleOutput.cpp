@@ -6,20 +6,12 @@
 
 namespace pagescour::cli {
 
-void ConsoleOutput::Result(const std::string& path, Outcome outcome, std::int32_t infected,
-                           std::int32_t cleaned, std::int32_t failed) {
-  infected_ = infected;
-  cleaned_ = cleaned;
-  failedCount_ = failed;
-  WriteOut(records_.Record(path, outcome));
-}
-
-void ConsoleOutput::Result(const FileRecord& record, std::int32_t infected, std::int32_t cleaned,
-                           std::int32_t failed) {
-  infected_ = infected;
-  cleaned_ = cleaned;
-  failedCount_ = failed;
-  WriteOut(records_.Record(record));
+void ConsoleOutput::Treated(const PageOutcome& outcome, const Tally& counts) {
+  for (const PageNotice& notice : outcome.notices) Notice(notice);
+  infected_ = counts.infected;
+  cleaned_ = counts.cleaned;
+  failedCount_ = counts.failed;
+  WriteOut(records_.Record(RecordOf(outcome)));
 }
 
 void ConsoleOutput::Progress(std::uint64_t examined, const std::string& path) {
@@ -42,15 +34,22 @@ void ConsoleOutput::Counts(std::int32_t infected, std::int32_t cleaned, std::int
   WriteText(Stream::Err, records_.RecordWriter::Counts(infected, cleaned, failed, unbacked_));
 }
 
+void ConsoleOutput::RestoreCounts(std::int32_t restored, std::int32_t failed) {
+  const std::string counts = records_.RestoreCounts(restored, failed);
+  if (records_.CountsOnStdout()) return WriteOut(counts);
+  ClearProgress();
+  WriteText(Stream::Err, counts);
+}
+
 void ConsoleOutput::Message(std::string_view text) {
   ClearProgress();
   WriteText(Stream::Err, "pagescour-cli: " + std::string(text) + "\n");
 }
 
-void ConsoleOutput::Notice(ScanEvent event, const std::string& path, fs::ErrorNumber error) {
-  if (LeavesScanIncomplete(event)) incomplete_ = true;
-  if (event == ScanEvent::BackupFailed) ++unbacked_;
-  Message(NoticeText(event, path, error));
+void ConsoleOutput::Notice(const PageNotice& notice) {
+  if (LeavesScanIncomplete(notice.event)) incomplete_ = true;
+  if (notice.event == ScanEvent::BackupFailed) ++unbacked_;
+  Message(NoticeText(notice.event, notice.path, notice.error));
 }
 
 void ConsoleOutput::ClearProgress() {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/cli/Records.h"
-#include "engine/state/ScanHost.h"
+#include "engine/PageOutcome.h"
 
 namespace pagescour::cli {
 
@@ -21,18 +21,16 @@ class ConsoleOutput {
   ConsoleOutput(bool showProgress, const RecordWriter& records, std::atomic<bool>& scanActive)
       : showProgress_(showProgress), records_(records), scanActive_(scanActive) {}
 
-  // One infected file as a record; the counts are those after it.
-  void Result(const std::string& path, Outcome outcome, std::int32_t infected, std::int32_t cleaned,
-              std::int32_t failed);
-  // The same, with everything known of the file for formats that tell more.
-  void Result(const FileRecord& record, std::int32_t infected, std::int32_t cleaned,
-              std::int32_t failed);
+  // One page's notices, each on its line, then its record; the counts are those after it.
+  void Treated(const PageOutcome& outcome, const Tally& counts);
   void Progress(std::uint64_t examined, const std::string& path);
   // The last line of stdout, or of stderr for NUL-terminated records.
   void Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed);
+  // The same for a restore.
+  void RestoreCounts(std::int32_t restored, std::int32_t failed);
   void Message(std::string_view text);
   // One line on stderr for a scan event, whatever -q says.
-  void Notice(ScanEvent event, const std::string& path, fs::ErrorNumber error);
+  void Notice(const PageNotice& notice);
 
   // Whether some line could not be written to stdout.
   bool Failed() const { return failed_; }

@@ -2,6 +2,7 @@
 // The main thread plays the window's part: it starts each worker and runs the calls the
 // worker posts, then the worker's completion handler.
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -12,14 +13,15 @@
 
 #include "app/Version.h"
 #include "app/cli/ConsoleDisplay.h"
-#include "app/cli/ConsoleHost.h"
 #include "app/cli/ConsoleOutput.h"
+#include "app/cli/ConsoleSink.h"
 #include "app/cli/Interrupt.h"
 #include "app/cli/JsonRecords.h"
 #include "app/cli/Options.h"
 #include "app/cli/Restore.h"
 #include "app/cli/System.h"
-#include "engine/state/ScanState.h"
+#include "engine/ScanCounts.h"
+#include "engine/ScanOptions.h"
 #include "workers/ScanWorkers.h"
 
 namespace pagescour::cli {
@@ -28,25 +30,34 @@ namespace {
 // Often enough to look alive, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds ProgressInterval{200};
 
+// What the scan shares with its workers. Static: the interrupt handler may still clear the
+// flag after the scan has returned.
+struct ConsoleRun {
+  std::atomic<bool> active{false};
+  std::atomic<bool> done{false};
+  ScanCounts counts;
+};
+
 // Runs one worker to its end with this thread as its display; false when none could start.
 template <typename Worker>
-bool RunWorker(ConsoleDisplay& display, ConsoleHost& host, ConsoleOutput& output) {
-  ScanState& state = TheScanState();
-  state.ScanDone = false;
-  state.ScanActive = true;
+bool RunWorker(ConsoleDisplay& display, ConsoleSink& sink, ConsoleOutput& output, ConsoleRun& run,
+               const ScanOptions& options, const std::string& folder = {}) {
+  run.done = false;
+  run.active = true;
   // Checked after setting the flag, so a stop asked for just before is never lost.
-  if (InterruptSignal() != 0 || output.Failed()) state.ScanActive = false;
+  if (InterruptSignal() != 0 || output.Failed()) run.active = false;
   std::unique_ptr<Worker> worker;
   try {
     worker = TThread::Create<Worker>(
-        display, [&display] { display.Quit(); }, host);
+        display, [&display] { display.Quit(); },
+        ScanJob{options, sink, ScanRun{run.active, run.done, run.counts}, folder});
   } catch (const std::system_error&) {
-    state.ScanDone = true;
-    state.ScanActive = false;
+    run.done = true;
+    run.active = false;
     output.Message("无法启动扫描线程");
     return false;
   }
-  display.Run(ProgressInterval, [&] { output.Progress(host.Examined(), host.RecentPath()); });
+  display.Run(ProgressInterval, [&] { output.Progress(sink.Examined(), sink.RecentPath()); });
   worker->WaitFor();
   return true;
 }
@@ -57,37 +68,48 @@ std::unique_ptr<RecordWriter> RecordsAsAsked(const Options& options) {
   return std::make_unique<LineRecords>(PathBackslash());
 }
 
+// The scan's settings as the command line gives them.
+ScanOptions ScanOptionsOf(const Options& options) {
+  ScanOptions scan =
+      OptionsForCodes(options.codes, options.every ? Occurrences::Every : Occurrences::First);
+  scan.dryRun = options.dryRun;
+  if (options.backup) scan.backup = [] { return true; };
+  // JSON records list what was removed.
+  scan.listRanges = options.json;
+  scan.threads = options.threads;
+  return scan;
+}
+
 int Scan(const Options& options) {
-  ScanState& state = TheScanState();
-  state.CodeToRemove = options.codes.front();
-  state.CodesToRemove = options.codes;
-  state.EveryOccurrence = options.every;
-  state.ScanThreads = options.threads;
-  state.ResetCounts();
-  StopOnInterrupt(state.ScanActive);
+  static ConsoleRun run;
+  StopOnInterrupt(run.active);
   ConsoleDisplay display;
   const std::unique_ptr<RecordWriter> records = RecordsAsAsked(options);
-  ConsoleOutput output(!options.quiet && ProgressTerminal(), *records, state.ScanActive);
-  ConsoleHost host(display, output, options.backup, options.dryRun, options.json);
+  ConsoleOutput output(!options.quiet && ProgressTerminal(), *records, run.active);
+  ConsoleSink sink(display, output);
+  ScanOptions scanOptions = ScanOptionsOf(options);
+  // One run of the scanner treats each file once, whatever folders it is given.
+  WalkedFolders walkedFolders;
 
   bool started = true;
   if (options.allDrives) {
-    started = RunWorker<TMyThread>(display, host, output);
+    started = RunWorker<FullDiskScanThread>(display, sink, output, run, scanOptions);
   } else {
+    scanOptions.walkedFolders = &walkedFolders;
     for (const std::string& folder : options.folders) {
       if (InterruptSignal() != 0 || output.Failed()) break;
-      state.ChosenFolder = folder;
-      started = RunWorker<TMyThread2>(display, host, output);
+      started = RunWorker<ChosenFolderScanThread>(display, sink, output, run, scanOptions, folder);
       if (!started) break;
     }
   }
   // The worker has been joined: its counters are safe to read.
-  output.Counts(state.InfectedCount, state.CleanedCount, state.FailedCount);
+  const Tally counts = run.counts.Now();
+  output.Counts(counts.infected, counts.cleaned, counts.failed);
   if (output.Failed()) output.Message("无法写出结果");
 
   if (const int signal = InterruptSignal()) return 128 + signal;
   // A folder or page that could not be read leaves the scan incomplete: not all clean.
-  return !started || output.Failed() || output.Incomplete() || state.FailedCount > 0 ? 1 : 0;
+  return !started || output.Failed() || output.Incomplete() || counts.failed > 0 ? 1 : 0;
 }
 
 }  // namespace

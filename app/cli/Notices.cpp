@@ -34,6 +34,17 @@ const char* WhatText(ScanEvent event) {
       return "已删除上次运行留下的临时文件夹";
     case ScanEvent::LeftoverKept:
       return "上次运行留下的临时文件夹未删除";
+    case ScanEvent::ChangedSinceRepair:
+    case ScanEvent::PageMissing:
+    case ScanEvent::PageOrBackupNotRead:
+    case ScanEvent::BackupNotWritten:
+    case ScanEvent::PageUnreachable:
+    case ScanEvent::BackupRefused:
+      return "恢复失败";
+    case ScanEvent::BackupFolderRefused:
+      return "备份文件夹不可信，其中的备份未使用";
+    case ScanEvent::BackupFolderNotRead:
+      return "无法读取备份文件夹";
   }
   return "";
 }
@@ -55,6 +66,29 @@ const char* OwnReason(ScanEvent event) {
       return "清除中途被终止时留下的副本，只有本用户能读；网页本身完好";
     case ScanEvent::LeftoverKept:
       return "其中有清除时另存的文件（网页在清除期间被改动），请查看后自行删除";
+    case ScanEvent::BackupFolderRefused:
+      return "它不属于本用户，或其他用户可以写入";
+    default:
+      return nullptr;
+  }
+}
+
+// Why a restore did not put a page back, in its own words; null for the other events.
+const char* RestoreReason(ScanEvent event) {
+  switch (event) {
+    case ScanEvent::ChangedSinceRepair:
+      return "网页在清除后又被改动过，既不同于备份，也不同于备份清除后的样子（用 --force "
+             "仍然恢复）";
+    case ScanEvent::PageMissing:
+      return "网页已不存在";
+    case ScanEvent::PageOrBackupNotRead:
+      return "无法读取网页或其备份，或网页正被写入";
+    case ScanEvent::BackupNotWritten:
+      return "无法把备份写回网页，网页保持原样";
+    case ScanEvent::PageUnreachable:
+      return "无法从所给的文件夹逐级到达网页所在的文件夹（路径中有符号链接或不是文件夹），网页未动";
+    case ScanEvent::BackupRefused:
+      return "备份不可信（不属于本用户、有其他硬链接或不是普通文件），未使用";
     default:
       return nullptr;
   }
@@ -69,6 +103,12 @@ std::string SystemReason(fs::ErrorNumber error) {
 }
 
 std::string ReasonText(ScanEvent event, fs::ErrorNumber error) {
+  if (const char* restore = RestoreReason(event)) {
+    // A page that is gone needs no system's word; a folder out of reach always has one.
+    const bool systemSaidWhy = error != 0 && event != ScanEvent::PageMissing;
+    if (event != ScanEvent::PageUnreachable && !systemSaidWhy) return restore;
+    return std::string(restore) + "：" + SystemReason(error);
+  }
   const char* own = OwnReason(event);
   return own != nullptr ? std::string(own) : SystemReason(error);
 }
@@ -86,6 +126,8 @@ bool LeavesScanIncomplete(ScanEvent event) {
     case ScanEvent::PseudoFileSystem:
     case ScanEvent::PageNotRead:
     case ScanEvent::NameUnreachable:
+    case ScanEvent::BackupFolderRefused:
+    case ScanEvent::BackupFolderNotRead:
       return true;
     default:
       return false;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/state/ScanHost.h"
+#include "engine/ScanEvent.h"
 
 namespace pagescour::cli {
 

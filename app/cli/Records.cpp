@@ -1,5 +1,6 @@
 #include "app/cli/Records.h"
 
+#include "app/cli/Notices.h"
 #include "engine/state/ResultTexts.h"
 
 namespace pagescour::cli {
@@ -86,6 +87,24 @@ std::string NullRecords::Record(std::string_view path, Outcome outcome) const {
   record += '\0';
   record.append(OutcomeText(outcome));
   record += '\0';
+  return record;
+}
+
+FileRecord RecordOf(const PageOutcome& outcome) {
+  FileRecord record;
+  record.path = outcome.path;
+  record.outcome = outcome.treatment;
+  record.backup = outcome.backup;
+  if (outcome.backupError) record.backupError = SystemReason(*outcome.backupError);
+  // The reason stands only where the treatment failed; nothing was removed there.
+  if (outcome.Failed()) {
+    const PageProblem problem = outcome.failure.value_or(PageProblem{});
+    record.error = ReasonText(problem.event, problem.error);
+  }
+  if (outcome.findings) {
+    for (const std::size_t code : outcome.findings->codes) record.codes.push_back(code + 1);
+    if (outcome.treatment != Treatment::NotCleaned) record.removed = outcome.findings->removed;
+  }
   return record;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/PageOutcome.h"
 #include "engine/Removal.h"
 
 namespace pagescour::cli {
@@ -22,15 +23,8 @@ enum class Backslash { InNames, Separator };
 // the text.
 std::string EscapedPath(std::string_view path, Backslash backslash);
 
-// What became of one infected file, as its record tells it.
-enum class Outcome {
-  Cleaned,      // the code was removed
-  NotCleaned,   // the repair failed; the file is as it was
-  Found,        // a dry run: infected, left as it is
-  Restored,     // --restore: the page is its backup again
-  NotRestored,  // --restore: the page could not be put back, or changed since its repair
-  Restorable,   // --restore with a dry run: the page would be put back
-};
+// What became of one page, as its record tells it.
+using Outcome = Treatment;
 
 // The word a record gives an outcome.
 std::string_view OutcomeText(Outcome outcome);
@@ -46,6 +40,10 @@ struct FileRecord {
   std::string error;        // why the file could not be treated; empty when it could
   std::string backupError;  // why the backup that was asked for could not be made, or empty
 };
+
+// Everything a record tells of the page's outcome: the codes numbered from 1, the reasons in
+// the words the notices give them.
+FileRecord RecordOf(const PageOutcome& outcome);
 
 // How result records and the counts reach the reader: one class per format.
 class RecordWriter {

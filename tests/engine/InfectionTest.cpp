@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "engine/Infection.h"
-#include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Scan.h"
+#include "tests/support/TestScan.h"
 
 namespace pagescour {
 namespace {
@@ -238,7 +238,7 @@ TEST(SearchPage, AsksWhatTheFileIsOnlyWhereTheFindingNeedsIt) {
 
 TEST(IsInfected, NeedsAPageExtensionAndTheCode) {
   TempFolder folder;
-  TheScanState().CodeToRemove = "<iframe src=evil>";
+  testing::TheTestScan().CodeToRemove = "<iframe src=evil>";
   WriteFile(folder / "a.htm", "x<iframe src=evil>y");
   WriteFile(folder / "b.txt", "x<iframe src=evil>y");
   WriteFile(folder / "c.PHP", "clean");
@@ -247,19 +247,19 @@ TEST(IsInfected, NeedsAPageExtensionAndTheCode) {
   EXPECT_FALSE(IsInfected(folder / "b.txt"));
   EXPECT_FALSE(IsInfected(folder / "c.PHP"));
   EXPECT_TRUE(IsInfected(folder / "D.JS"));
-  TheScanState().CodeToRemove.clear();
+  testing::TheTestScan().CodeToRemove.clear();
   EXPECT_FALSE(IsInfected(folder / "a.htm")) << "an empty code is never found";
 }
 
 TEST(IsInfected, OnlySearchesPages) {
   TempFolder folder;
-  TheScanState().CodeToRemove = "<iframe>";
+  testing::TheTestScan().CodeToRemove = "<iframe>";
   WriteFile(folder / "b.txt", "<iframe>");
   testing::FaultyFileSystem counting;
   fs::ScopedFileSystem scope(counting);
   EXPECT_FALSE(IsInfected(folder / "b.txt"));
   EXPECT_EQ(counting.Calls(testing::Operation::OpenForReading), 0);
-  TheScanState().CodeToRemove.clear();
+  testing::TheTestScan().CodeToRemove.clear();
 }
 
 }  // namespace

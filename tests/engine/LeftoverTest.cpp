@@ -87,9 +87,9 @@ TEST_F(Leftovers, AKilledRepairLeavesNothingReadableAndTheNextRunClearsIt) {
     EXPECT_TRUE(OthersCanRead(page)) << "the page itself stays readable";
 
     testing::WalkRecorder walk(site.Path());
-    TheScanState().ScanActive = true;
+    testing::TheTestScan().ScanActive = true;
     testing::ScanFolder(walk, site.Path());
-    TheScanState().ScanActive = false;
+    testing::TheTestScan().ScanActive = false;
     EXPECT_EQ(walk.notices, std::vector<std::string>{"LeftoverRemoved killed/temp.1.vir 0"});
     EXPECT_EQ(testing::NamesIn(folder),
               (std::set<std::string>{"index.php", "temp.vir", "temp.2.vir"}));
@@ -111,9 +111,9 @@ TEST_F(Leftovers, ADryRunOrARepairUnderWayKeepsThePassingFolder) {
 
   testing::WalkRecorder dry(site.Path());
   dry.repair = false;
-  TheScanState().ScanActive = true;
+  testing::TheTestScan().ScanActive = true;
   testing::ScanFolder(dry, site.Path());
-  TheScanState().ScanActive = false;
+  testing::TheTestScan().ScanActive = false;
   EXPECT_TRUE(dry.notices.empty());
 
   const std::unique_ptr<fs::Folder> underWay = open->OpenFolder("temp.vir");

@@ -45,7 +45,7 @@ class ThreadedWalk : public Walk {
     fileSystem.order = std::less<std::string>();
   }
   void TearDown() override {
-    TheScanState().ScanThreads = 0;
+    testing::TheTestScan().ScanThreads = 0;
     Walk::TearDown();
   }
 
@@ -73,9 +73,9 @@ class ThreadedWalk : public Walk {
   // A whole scan of the tree on this many threads: what the host saw.
   Events ScanOn(std::size_t threads) {
     Reinfect();
-    TheScanState().ResetCounts();
-    TheScanState().ScanActive = true;
-    TheScanState().ScanThreads = threads;
+    testing::TheTestScan().ResetCounts();
+    testing::TheTestScan().ScanActive = true;
+    testing::TheTestScan().ScanThreads = threads;
     host.events.clear();
     host.notices.clear();
     Events seen = WalkRoot();
@@ -133,7 +133,7 @@ TEST_F(ThreadedWalk, AStopRepairsNothingThatIsNotReported) {
     if (c.stopAfter.count() > 0) {
       stopper = std::thread([&c] {
         std::this_thread::sleep_for(c.stopAfter);
-        TheScanState().ScanActive = false;
+        testing::TheTestScan().ScanActive = false;
       });
     }
     ScanOn(std::max<std::size_t>(2, MachineThreads()));

@@ -52,18 +52,23 @@ std::string Mode(bool unnamed) { return unnamed ? "unnamed copies, " : "named co
 // One repair of the folder's a.htm as a scan runs it, over faulty. The calls that open the
 // folder are not counted, and arm comes after them: the walk holds the folder open already.
 // Small pieces, so reads and writes happen several times per file.
-bool Repair(FaultyFileSystem& faulty, ScanHost& host, const std::string& folderPath,
+bool Repair(FaultyFileSystem& faulty, testing::QuietHost& host, const std::string& folderPath,
             const std::function<void(FaultyFileSystem&)>& arm = nullptr) {
   const std::unique_ptr<fs::Folder> folder = faulty.OpenFolder(folderPath);
   if (!folder) return false;
   faulty.ResetCounts();
   if (arm) arm(faulty);
-  const CodeSearcher matcher(Code);
+  ScanOptions options;
+  options.matcher = std::make_shared<CodeSearcher>(Code);
+  options.pieceSize = 8;
   ScanCounts counts;
   const std::atomic<bool> active{true};
-  const ScanContext context{matcher, faulty, active, counts, host, 8};
+  const ScanContext context{options, faulty, active, counts, host};
   Scratch scratch;
-  return CleanFile(context, scratch, *folder, "a.htm");
+  const BackupFirst backup = host.BackupWanted() ? BackupFirst::Yes : BackupFirst::No;
+  const PageOutcome outcome = CleanFile(context, scratch, *folder, "a.htm", backup);
+  for (const PageNotice& notice : outcome.notices) host.Notice(notice);
+  return outcome.treatment == Treatment::Cleaned;
 }
 
 class RepairFaults : public ::testing::Test {
@@ -76,7 +81,8 @@ class RepairFaults : public ::testing::Test {
     return faulty;
   }
   // The repair with the count-th call of operation failing.
-  bool RepairFailing(Operation operation, int count, ScanHost& host, const std::string& folder) {
+  bool RepairFailing(Operation operation, int count, testing::QuietHost& host,
+                     const std::string& folder) {
     return Repair(*Faulty(), host, folder,
                   [&](FaultyFileSystem& faulty) { faulty.FailCall(operation, count, Reason); });
   }

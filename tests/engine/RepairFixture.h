@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/fs/FileSystem.h"
-#include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/Scan.h"
+#include "tests/support/TestScan.h"
 
 namespace pagescour {
 
@@ -20,10 +20,10 @@ inline const std::string Code = "<script src=http://bad.example/x.js></script>";
 class Repair : public ::testing::Test {
  protected:
   void SetUp() override {
-    TheScanState().CodeToRemove = Code;
+    testing::TheTestScan().CodeToRemove = Code;
     fileSystem.backupRoot = home / "!pagescour/";
   }
-  void TearDown() override { TheScanState().CodeToRemove.clear(); }
+  void TearDown() override { testing::TheTestScan().CodeToRemove.clear(); }
 
   // Where the backup of the file at path goes.
   std::string BackupOf(const std::string& path) const {

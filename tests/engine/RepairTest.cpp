@@ -140,7 +140,7 @@ TEST_F(Repair, TellsWhatItFoundAndWhereTheBackupIs) {
   WriteFile(path, "<p>" + bottom + top + "</p>" + top);
   testing::QuietHost backingUp(true);
   backingUp.findingsWanted = true;
-  RepairReport report;
+  PageOutcome report;
   // Pieces of 4 bytes: every occurrence lies across a piece boundary.
   ASSERT_TRUE(CleanFile(backingUp, path, {"<none>", top, bottom}, Occurrences::Every, 4, &report));
   ASSERT_TRUE(report.findings.has_value());
@@ -191,7 +191,7 @@ TEST_F(Repair, AnotherRepairOfTheSameScanTakingANameFirstIsNoFailure) {
   const std::string path = site / "deep/page.htm";
   WriteFile(path, "<p>" + Code + "</p>");
   testing::QuietHost backingUp(true);
-  RepairReport report;
+  PageOutcome report;
   ASSERT_TRUE(
       CleanFile(backingUp, path, {Code}, Occurrences::First, DefaultReadPieceSize, &report));
   EXPECT_TRUE(racing.tookTempVir);

@@ -134,8 +134,8 @@ TEST_F(RestoreConfinement, OnlyTheUsersOwnBackupsAreUsed) {
     ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
     const RestoreRecorder recorder = Run({Code}, Occurrences::First, false, true);
     EXPECT_TRUE(recorder.reports.empty());
-    EXPECT_EQ(recorder.notices, (std::vector<std::pair<RestoreNotice, std::string>>{
-                                    {RestoreNotice::FolderRefused, folder + "/"}}));
+    EXPECT_EQ(recorder.notices, (std::vector<std::pair<ScanEvent, std::string>>{
+                                    {ScanEvent::BackupFolderRefused, folder + "/"}}));
   }
   EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
 }
@@ -154,8 +154,8 @@ TEST_F(RestoreConfinement, AnUnreadableBackupFolderIsTold) {
                 site.Path());
   EXPECT_TRUE(recorder.reports.empty());
   EXPECT_EQ(recorder.notices,
-            (std::vector<std::pair<RestoreNotice, std::string>>{
-                {RestoreNotice::FolderNotRead,
+            (std::vector<std::pair<ScanEvent, std::string>>{
+                {ScanEvent::BackupFolderNotRead,
                  std::filesystem::path(BackupOf(page)).parent_path().string() + "/"}}));
   EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
 }
@@ -197,7 +197,7 @@ TEST_F(RestoreConfinement, TheScanNeverWalksTheBackupTree) {
   fileSystem.backupRoot = linked + "/!pagescour/";
   const std::string planted = home / "!pagescour/planted.htm";
   WriteFile(planted, Code);
-  TheScanState().ScanActive = true;
+  testing::TheTestScan().ScanActive = true;
   for (const std::string& folder : {home.Path(), home.Path() + "/!pagescour", linked + "/.//"}) {
     testing::WalkRecorder walk(folder);
     testing::ScanFolder(walk, folder);
@@ -205,7 +205,7 @@ TEST_F(RestoreConfinement, TheScanNeverWalksTheBackupTree) {
       EXPECT_EQ(shown.find("planted"), std::string::npos) << folder << ": " << shown;
     }
   }
-  TheScanState().ScanActive = false;
+  testing::TheTestScan().ScanActive = false;
   EXPECT_EQ(ReadFile(planted), Code);
 }
 

@@ -2,6 +2,8 @@
 
 // The restore's test fixture: the repair's, and a restore of its site run and recorded.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -13,19 +15,34 @@
 
 namespace pagescour {
 
-class RestoreRecorder final : public RestoreHost {
+class RestoreRecorder final : public ScanSink {
  public:
-  void Report(const RestoreReport& report) override { reports.push_back(report); }
-  void Notice(RestoreNotice notice, const std::string& path, fs::ErrorNumber) override {
-    notices.emplace_back(notice, path);
+  void ShowScanning(const std::string&) override {}
+  void Treated(const PageOutcome& outcome, const Tally&) override { reports.push_back(outcome); }
+  void Notice(const PageNotice& notice) override {
+    notices.emplace_back(notice.event, notice.path);
   }
   std::map<std::string, RestoreOutcome> Outcomes() const {
     std::map<std::string, RestoreOutcome> outcomes;
-    for (const RestoreReport& report : reports) outcomes[report.path] = report.outcome;
+    for (const PageOutcome& report : reports) outcomes[report.path] = OutcomeOf(report);
     return outcomes;
   }
-  std::vector<RestoreReport> reports;
-  std::vector<std::pair<RestoreNotice, std::string>> notices;
+  std::vector<PageOutcome> reports;
+  std::vector<std::pair<ScanEvent, std::string>> notices;
+
+ private:
+  // The restore's outcome that the page's outcome tells.
+  static RestoreOutcome OutcomeOf(const PageOutcome& outcome) {
+    if (outcome.treatment == Treatment::Restored) return RestoreOutcome::Restored;
+    if (outcome.treatment == Treatment::Restorable) return RestoreOutcome::Restorable;
+    for (const RestoreOutcome failed :
+         {RestoreOutcome::ChangedSince, RestoreOutcome::PageMissing, RestoreOutcome::Unreadable,
+          RestoreOutcome::NotWritten, RestoreOutcome::Unreachable, RestoreOutcome::BackupRefused}) {
+      if (outcome.failure && outcome.failure->event == EventOf(failed)) return failed;
+    }
+    ADD_FAILURE() << "a page not put back without its reason: " << outcome.path;
+    return RestoreOutcome::Unreadable;
+  }
 };
 
 class RestoreFixture : public Repair {

@@ -46,10 +46,10 @@ TEST_F(Restore, PutsBackPagesAsTheRepairLeftThemAndOnlyThose) {
             (std::map<std::string, RestoreOutcome>{{as, RestoreOutcome::Restored},
                                                    {edited, RestoreOutcome::ChangedSince},
                                                    {other, RestoreOutcome::Restored}}));
-  for (const RestoreReport& report : restored.reports) {
+  for (const PageOutcome& report : restored.reports) {
     EXPECT_EQ(report.backup, BackupOf(report.path));
-    EXPECT_EQ(report.findings.codes, (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(report.findings.removed,
+    EXPECT_EQ(report.findings->codes, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(report.findings->removed,
               (std::vector<ByteRange>{{0, Code.size()}, {Code.size() + 3, bottom.size()}}));
   }
   EXPECT_EQ(ReadFile(as), infected);

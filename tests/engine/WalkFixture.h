@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/Walk.h"
-#include "engine/state/ScanState.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ListingFileSystem.h"
 #include "tests/support/Scan.h"
+#include "tests/support/TestScan.h"
 #include "tests/support/WalkRecorder.h"
 
 namespace pagescour {
@@ -37,18 +37,18 @@ inline constexpr std::uint64_t ForeignDevice = 0xFFFF'FFFF'0000'0001;
 class Walk : public ::testing::Test {
  protected:
   void SetUp() override {
-    TheScanState().CodeToRemove = Code;
-    TheScanState().ResetCounts();
-    TheScanState().ScanActive = true;
+    testing::TheTestScan().CodeToRemove = Code;
+    testing::TheTestScan().ResetCounts();
+    testing::TheTestScan().ScanActive = true;
     // These tests fail the n-th call of an operation, which names one entry only when a single
     // thread makes the calls; the order the threads keep is OrderedScanTest's to check.
-    TheScanState().ScanThreads = 1;
+    testing::TheTestScan().ScanThreads = 1;
     fileSystem.backupRoot = home / "!pagescour/";
   }
   void TearDown() override {
-    TheScanState().CodeToRemove.clear();
-    TheScanState().ScanActive = false;
-    TheScanState().ScanThreads = 0;
+    testing::TheTestScan().CodeToRemove.clear();
+    testing::TheTestScan().ScanActive = false;
+    testing::TheTestScan().ScanThreads = 0;
   }
 
   std::string Path(const std::string& relative) const { return root / relative; }

@@ -110,7 +110,7 @@ TEST_F(WalkOnPosix, SymbolicLinksAreNeitherFollowedNorExamined) {
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, (Events{"a.htm", "sub"}));
   EXPECT_EQ(ReadFile(outside / "target.htm"), Infected);
-  EXPECT_EQ(TheScanState().InfectedCount, 1);
+  EXPECT_EQ(testing::TheTestScan().InfectedCount, 1);
 }
 
 TEST_F(WalkOnPosix, AFifoNamedLikeAPageIsNeverOpened) {

@@ -35,12 +35,12 @@ TEST_F(Walk, FollowsTheListingOrderEnteringFoldersWhenMetAndExaminingThemAfterTh
   for (const Case& c : cases) {
     Write("a.htm", Infected);
     Write("sub/c.php", Infected);
-    TheScanState().ResetCounts();
+    testing::TheTestScan().ResetCounts();
     host.events.clear();
     fileSystem.openedForReading.clear();
     fileSystem.order = c.less;
     EXPECT_EQ(WalkRoot(), c.expected) << c.order;
-    EXPECT_EQ(TheScanState().InfectedCount, 2) << c.order;
+    EXPECT_EQ(testing::TheTestScan().InfectedCount, 2) << c.order;
     EXPECT_EQ(ReadFile(Path("a.htm")), "<html></html>") << c.order;
     // b.txt is shown but, not being a page, never read; e.js is read and found clean.
     EXPECT_FALSE(Opened("b.txt")) << c.order;
@@ -113,7 +113,7 @@ TEST_F(Walk, AStopEndsEachLevelAtItsNextFileEntry) {
         "r1.txt"}},
   };
   for (const Case& c : cases) {
-    TheScanState().ScanActive = true;
+    testing::TheTestScan().ScanActive = true;
     host.events.clear();
     host.stopAt = c.stopAt;
     WalkRoot();
@@ -186,7 +186,7 @@ TEST_F(Walk, FoldersMetAgainInOneRunAreWalkedOnce) {
   for (const Case& c : cases) {
     Write("ov/a.htm", Infected);
     Write("ov/sub/b.js", thrice);
-    TheScanState().ResetCounts();
+    testing::TheTestScan().ResetCounts();
     host.events.clear();
     WalkedFolders run;
     for (const std::string& folder : c.folders) {

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "engine/Repair.h"
-#include "engine/state/ScanState.h"
 #include "tests/reliability/CliRun.h"
 #include "tests/reliability/WatchedFileSystem.h"
 #include "tests/support/PosixFixture.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/Scan.h"
+#include "tests/support/TestScan.h"
 
 namespace pagescour {
 namespace {
@@ -74,8 +74,8 @@ bool WriterIsWaiting(const std::string& path) {
 
 class ConcurrentWriter : public ::testing::Test {
  protected:
-  void SetUp() override { TheScanState().CodeToRemove = Code; }
-  void TearDown() override { TheScanState().CodeToRemove.clear(); }
+  void SetUp() override { testing::TheTestScan().CodeToRemove = Code; }
+  void TearDown() override { testing::TheTestScan().CodeToRemove.clear(); }
 
   TempFolder site;
   testing::QuietHost host;

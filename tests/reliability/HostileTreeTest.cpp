@@ -22,10 +22,10 @@
 #include <utility>
 
 #include "engine/Walk.h"
-#include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/PosixFixture.h"
 #include "tests/support/Scan.h"
+#include "tests/support/TestScan.h"
 #include "tests/support/WalkRecorder.h"
 
 namespace pagescour {
@@ -46,18 +46,18 @@ const std::string Cleaned = "<html><body></body></html>";
 class HostileTree : public ::testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
-    TheScanState().ScanThreads = GetParam();
-    TheScanState().CodeToRemove = Code;
-    TheScanState().ResetCounts();
-    TheScanState().ScanActive = true;
+    testing::TheTestScan().ScanThreads = GetParam();
+    testing::TheTestScan().CodeToRemove = Code;
+    testing::TheTestScan().ResetCounts();
+    testing::TheTestScan().ScanActive = true;
     // A page beside the chosen folder: no walk of it may touch it.
     WriteFile(outside / "x.htm", Infected);
   }
   void TearDown() override {
     EXPECT_EQ(ReadFile(outside / "x.htm"), Infected);
-    TheScanState().CodeToRemove.clear();
-    TheScanState().ScanActive = false;
-    TheScanState().ScanThreads = 0;
+    testing::TheTestScan().CodeToRemove.clear();
+    testing::TheTestScan().ScanActive = false;
+    testing::TheTestScan().ScanThreads = 0;
   }
   std::string Path(const std::string& relative) const { return root / relative; }
 
@@ -93,8 +93,8 @@ TEST_P(HostileTree, BinaryPagesAndNulBytesAreSearchedByteForByte) {
       EXPECT_EQ(ReadFile(home / ("!pagescour" + Path(page.name) + ".rename")), page.before);
     }
   }
-  EXPECT_EQ(TheScanState().CleanedCount, 2);
-  EXPECT_EQ(TheScanState().InfectedCount, 2);
+  EXPECT_EQ(testing::TheTestScan().CleanedCount, 2);
+  EXPECT_EQ(testing::TheTestScan().InfectedCount, 2);
 }
 
 TEST_P(HostileTree, NamesOfAnyBytesAndOfTheLongestLengthAreTreated) {
@@ -121,8 +121,8 @@ TEST_P(HostileTree, NamesOfAnyBytesAndOfTheLongestLengthAreTreated) {
       EXPECT_EQ(ReadFile(backup), Infected) << name;
     }
   }
-  EXPECT_EQ(TheScanState().FailedCount, 0);
-  EXPECT_EQ(TheScanState().CleanedCount, static_cast<int>(names.size()));
+  EXPECT_EQ(testing::TheTestScan().FailedCount, 0);
+  EXPECT_EQ(testing::TheTestScan().CleanedCount, static_cast<int>(names.size()));
 }
 
 // The folder at depth below a start folder, made on the way when asked: by descriptors, as
@@ -189,15 +189,15 @@ TEST_P(HostileTree, PagesDeeperThanThePathLimitAreTreated) {
       }
       ::close(folder);
     }
-    TheScanState().ResetCounts();
+    testing::TheTestScan().ResetCounts();
     host.events.clear();
     host.backup = true;
     ScanFolder(host, root.Path());
 
     // A backup whose path would pass the limit is not made, which never stops a repair.
     const int pages = tree.pageInEveryLevel ? static_cast<int>(tree.names.size()) : 1;
-    EXPECT_EQ(TheScanState().InfectedCount, pages) << tree.shape;
-    EXPECT_EQ(TheScanState().CleanedCount, pages) << tree.shape;
+    EXPECT_EQ(testing::TheTestScan().InfectedCount, pages) << tree.shape;
+    EXPECT_EQ(testing::TheTestScan().CleanedCount, pages) << tree.shape;
     path.clear();
     for (const std::string& name : tree.names) {
       path.push_back(name);
@@ -346,13 +346,13 @@ TEST_P(HostileTree, AFolderSwappedForALinkAboveTheWalkLeadsNowhereOutside) {
       std::filesystem::rename(tree / "a", tree / "a.moved");
       std::filesystem::create_directory_symlink(lookAlike.Path(), tree / "a");
     };
-    TheScanState().ResetCounts();
+    testing::TheTestScan().ResetCounts();
     ScanFolder(swapper, tree.Path());
 
     ASSERT_EQ(swapper.swap, nullptr) << "the swap never happened";
     // Every page of the moved folder is treated as if it had stayed.
-    EXPECT_EQ(TheScanState().InfectedCount, 3);
-    EXPECT_EQ(TheScanState().CleanedCount, 3);
+    EXPECT_EQ(testing::TheTestScan().InfectedCount, 3);
+    EXPECT_EQ(testing::TheTestScan().CleanedCount, 3);
     std::set<std::string> lookAlikeFiles;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(lookAlike.Path())) {
       if (!entry.is_regular_file()) continue;

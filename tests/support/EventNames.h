@@ -2,7 +2,7 @@
 
 // The names tests write scan events down by.
 
-#include "engine/state/ScanHost.h"
+#include "engine/ScanEvent.h"
 
 namespace pagescour::testing {
 

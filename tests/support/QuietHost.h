@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/state/ScanHost.h"
 #include "tests/support/EventNames.h"
+#include "tests/support/TestScan.h"
 
 namespace pagescour::testing {
 
-class QuietHost : public ScanHost {
+class QuietHost : public TestSink {
  public:
   explicit QuietHost(bool backup = false) : backup_(backup) {}
   void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
   bool FindingsWanted() override { return findingsWanted; }
   bool BackupWanted() override {
     ++backupQuestions;

@@ -16,33 +16,21 @@
 #include "engine/Repair.h"
 #include "engine/ScanContext.h"
 #include "engine/Walk.h"
-#include "engine/state/ScanState.h"
+#include "tests/support/TestScan.h"
 
 namespace pagescour::testing {
 
-// The threads a scan of the state uses, as the workers count them.
-inline std::size_t ThreadsOf(const ScanState& state) {
-  return state.ScanThreads == 0 ? MachineThreads() : state.ScanThreads;
-}
-
 class PathScan {
  public:
-  PathScan(ScanHost& host, const std::string& code, std::size_t pieceSize = DefaultReadPieceSize,
+  PathScan(TestSink& host, const std::string& code, std::size_t pieceSize = DefaultReadPieceSize,
            WalkedFolders* walkedFolders = nullptr)
       : PathScan(host, std::vector<std::string>{code}, Occurrences::First, pieceSize,
                  walkedFolders) {}
-  PathScan(ScanHost& host, const std::vector<std::string>& codes, Occurrences occurrences,
+  PathScan(TestSink& host, const std::vector<std::string>& codes, Occurrences occurrences,
            std::size_t pieceSize = DefaultReadPieceSize, WalkedFolders* walkedFolders = nullptr)
-      : matcher_(MakeMatcher(codes)),
-        context_{*matcher_,
-                 fs::CurrentFileSystem(),
-                 TheScanState().ScanActive,
-                 TheScanState(),
-                 host,
-                 pieceSize,
-                 walkedFolders,
-                 occurrences,
-                 ThreadsOf(TheScanState())} {}
+      : options_(OptionsOf(host, codes, occurrences, pieceSize, walkedFolders)),
+        context_{options_, fs::CurrentFileSystem(), TheTestScan().ScanActive, TheTestScan(), host} {
+  }
   const ScanContext& Context() const { return context_; }
   Scratch& ThreadScratch() { return scratch_; }
 
@@ -54,17 +42,15 @@ class PathScan {
   }
 
  private:
-  const std::unique_ptr<CodeMatcher> matcher_;
+  const ScanOptions options_;
   const ScanContext context_;
   Scratch scratch_;
 };
 
 // Answers nothing: for the operations that never ask the host.
-class NoHost : public ScanHost {
+class NoHost : public TestSink {
  public:
   void ShowScanning(const std::string&) override {}
-  void ReportResult(const std::string&, bool, std::int32_t, std::int32_t, std::int32_t) override {}
-  bool BackupWanted() override { return false; }
 };
 
 inline std::int64_t FindCode(const std::string& code, const std::string& path,
@@ -78,46 +64,51 @@ inline std::int64_t FindCode(const std::string& code, const std::string& path,
 
 inline bool IsInfected(const std::string& path) {
   NoHost host;
-  PathScan scan(host, TheScanState().CodeToRemove);
+  PathScan scan(host, TheTestScan().CodeToRemove);
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
   return folder && pagescour::IsInfected(scan.Context(), scan.ThreadScratch(), *folder, name);
 }
 
-inline bool CleanFile(ScanHost& host, const std::string& path,
-                      std::size_t pieceSize = DefaultReadPieceSize) {
-  PathScan scan(host, TheScanState().CodeToRemove, pieceSize);
-  std::string name;
-  const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
-  return folder && pagescour::CleanFile(scan.Context(), scan.ThreadScratch(), *folder, name);
-}
-
-// CleanFile with several codes, or every occurrence.
-inline bool CleanFile(ScanHost& host, const std::string& path,
+// One repair as the walk makes it: the backup question asked once, just before; the page's
+// notices told to the host. True when the page was cleaned.
+inline bool CleanFile(TestSink& host, const std::string& path,
                       const std::vector<std::string>& codes, Occurrences occurrences,
                       std::size_t pieceSize = DefaultReadPieceSize,
-                      RepairReport* report = nullptr) {
+                      PageOutcome* outcome = nullptr) {
   PathScan scan(host, codes, occurrences, pieceSize);
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
-  RepairReport ignored;
-  return folder && pagescour::CleanFile(scan.Context(), scan.ThreadScratch(), *folder, name,
-                                        report != nullptr ? *report : ignored);
+  if (!folder) return false;
+  const BackupFirst backup = host.BackupWanted() ? BackupFirst::Yes : BackupFirst::No;
+  PageOutcome result =
+      pagescour::CleanFile(scan.Context(), scan.ThreadScratch(), *folder, name, backup);
+  for (const PageNotice& notice : result.notices) host.Notice(notice);
+  const bool cleaned = result.treatment == Treatment::Cleaned;
+  if (outcome != nullptr) *outcome = std::move(result);
+  return cleaned;
+}
+
+inline bool CleanFile(TestSink& host, const std::string& path,
+                      std::size_t pieceSize = DefaultReadPieceSize) {
+  return CleanFile(host, path, {TheTestScan().CodeToRemove}, Occurrences::First, pieceSize);
 }
 
 inline void BackupFile(const std::string& path) {
   NoHost host;
-  PathScan scan(host, TheScanState().CodeToRemove);
+  PathScan scan(host, TheTestScan().CodeToRemove);
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
-  if (folder) pagescour::BackupFile(scan.Context().fileSystem, scan.ThreadScratch(), *folder, name);
+  if (folder) {
+    (void)pagescour::BackupFile(scan.Context().fileSystem, scan.ThreadScratch(), *folder, name);
+  }
 }
 
 // walkedFolders: the run this walk is part of, as the command-line scanner's folder walks are.
-inline void ScanFolder(ScanHost& host, const std::string& folder,
+inline void ScanFolder(TestSink& host, const std::string& folder,
                        StayOnFileSystem stay = StayOnFileSystem::No,
                        WalkedFolders* walkedFolders = nullptr) {
-  PathScan scan(host, TheScanState().CodeToRemove, DefaultReadPieceSize, walkedFolders);
+  PathScan scan(host, TheTestScan().CodeToRemove, DefaultReadPieceSize, walkedFolders);
   pagescour::ScanFolder(scan.Context(), folder, stay);
 }
 

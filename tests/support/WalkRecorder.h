@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/state/ScanHost.h"
-#include "engine/state/ScanState.h"
 #include "tests/support/EventNames.h"
+#include "tests/support/TestScan.h"
 
 namespace pagescour::testing {
 
-class WalkRecorder : public ScanHost {
+class WalkRecorder : public TestSink {
  public:
   explicit WalkRecorder(const std::string& root)
       : root_(root + static_cast<char>(std::filesystem::path::preferred_separator)) {}
@@ -34,15 +33,15 @@ class WalkRecorder : public ScanHost {
   void ShowScanning(const std::string& path) override {
     const std::string relative = Relative(path);
     events.push_back("show " + relative);
-    if (relative == stopAt) TheScanState().ScanActive = false;
+    if (relative == stopAt) TheTestScan().ScanActive = false;
     if (relative == failShowOf) throw std::runtime_error("display failed");
   }
-  void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
-                    std::int32_t cleanedCount, std::int32_t failed) override {
-    const std::string relative = Relative(path);
+  void Result(const PageOutcome& outcome, const Tally& counts) override {
+    const std::string relative = Relative(outcome.path);
+    const bool cleaned = outcome.treatment == Treatment::Cleaned;
     events.push_back("result " + relative + (cleaned ? " cleaned " : " failed ") +
-                     std::to_string(infected) + " " + std::to_string(cleanedCount) + " " +
-                     std::to_string(failed));
+                     std::to_string(counts.infected) + " " + std::to_string(counts.cleaned) + " " +
+                     std::to_string(counts.failed));
     if (relative == failReportOf) throw std::runtime_error("display failed");
   }
   bool BackupWanted() override { return backup; }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui/support/Treated.h"
 #include "ui/DisplayQueue.h"
 #include "workers/CallQueue.h"
 
@@ -21,9 +22,10 @@ struct Recorder {
     for (DisplayCall& call : batch) {
       if (auto* shown = std::get_if<ScanningShown>(&call)) {
         seen.push_back("S " + shown->path);
-      } else if (auto* result = std::get_if<ResultReported>(&call)) {
-        seen.push_back("R " + result->path + (result->cleaned ? " ok" : " failed") + " " +
-                       std::to_string(result->infected));
+      } else if (auto* result = std::get_if<PageTreated>(&call)) {
+        const bool cleaned = result->outcome.treatment == Treatment::Cleaned;
+        seen.push_back("R " + result->outcome.path + (cleaned ? " ok" : " failed") + " " +
+                       std::to_string(result->counts.infected));
       } else {
         std::get<PostedCall>(call).call();
         seen.push_back("call");
@@ -79,7 +81,7 @@ TEST_F(Queue, ScanningEntriesFoldOnlyUntilTheNextOtherEntry) {
   auto queue = MakeQueue(100);
   queue->ShowScanning("a");
   queue->ShowScanning("b");
-  queue->ReportResult("b", true, 1, 1, 0);
+  testing::ReportTreated(*queue, "b", true, 1, 1, 0);
   queue->ShowScanning("c");
   queue->ShowScanning("d");
   queue->Post([] {});
@@ -90,7 +92,8 @@ TEST_F(Queue, ScanningEntriesFoldOnlyUntilTheNextOtherEntry) {
 
 TEST_F(Queue, OneDrainIsPostedPerBatchNotPerEntry) {
   auto queue = MakeQueue(30);
-  for (int i = 0; i < 100; ++i) queue->ReportResult(std::to_string(i), true, i + 1, i + 1, 0);
+  for (int i = 0; i < 100; ++i)
+    testing::ReportTreated(*queue, std::to_string(i), true, i + 1, i + 1, 0);
   EXPECT_EQ(ui.Posts(), 1u);
   ui.RunAll();
   EXPECT_EQ(ui.Posts(), 4u);
@@ -105,9 +108,9 @@ TEST_F(Queue, OneDrainIsPostedPerBatchNotPerEntry) {
 
 TEST_F(Queue, ABatchEndsAfterAPostedCall) {
   auto queue = MakeQueue(100);
-  queue->ReportResult("x", false, 1, 0, 1);
+  testing::ReportTreated(*queue, "x", false, 1, 0, 1);
   queue->Post([] {});
-  queue->ReportResult("y", true, 2, 1, 1);
+  testing::ReportTreated(*queue, "y", true, 2, 1, 1);
   ui.RunAll();
   ASSERT_EQ(recorder.batches.size(), 2u);
   EXPECT_EQ(recorder.batches[0], (std::vector<std::string>{"R x failed 1", "call"}));
@@ -130,7 +133,7 @@ TEST_F(Queue, PacedDisplayCallsWaitForTheTimerAndPostedCallsDoNot) {
   ASSERT_EQ(timers.delays, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(40)}));
 
   queue->ShowScanning("b");
-  queue->ReportResult("b", true, 1, 1, 0);
+  testing::ReportTreated(*queue, "b", true, 1, 1, 0);
   queue->ShowScanning("c");
   queue->ShowScanning("d");
   EXPECT_EQ(ui.Posts(), 1u) << "display calls wait for the paced drain";
@@ -140,7 +143,7 @@ TEST_F(Queue, PacedDisplayCallsWaitForTheTimerAndPostedCallsDoNot) {
   EXPECT_EQ(queue->Waiting(), 0u);
   EXPECT_EQ(timers.due.size(), 1u) << "what was shown paces what comes next";
 
-  queue->ReportResult("e", false, 2, 1, 1);
+  testing::ReportTreated(*queue, "e", false, 2, 1, 1);
   queue->Post([] {});
   EXPECT_EQ(ui.Posts(), 2u) << "a posted call does not wait for the pace";
   ui.RunAll();
@@ -200,7 +203,7 @@ TEST_P(ConcurrentProducer, KeepsEveryResultInOrder) {
   std::thread worker([&] {
     for (int i = 0; i < files; ++i) {
       queue->ShowScanning(std::to_string(i));
-      if (i % 3 == 0) queue->ReportResult(std::to_string(i), i % 2 == 0, i, 0, 0);
+      if (i % 3 == 0) testing::ReportTreated(*queue, std::to_string(i), i % 2 == 0, i, 0, 0);
     }
     queue->Post([&] { producerDone = true; });
   });

@@ -26,6 +26,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/ui/support/InfectedTree.h"
 #include "tests/ui/support/QtWindowDriver.h"
+#include "tests/ui/support/Treated.h"
 #include "tests/ui/support/UrlRecorder.h"
 #include "ui/qt/QtDialogs.h"
 
@@ -204,7 +205,7 @@ TEST(QtWindow, CountsAlwaysWholePathShortenedInItsMiddle) {
   for (const int n : {0, 5132, 12345, 1234567}) {
     SCOPED_TRACE(n);
     window.form->ShowScanning(path);
-    window.form->ReportResult(path, true, n, n, n);
+    testing::ReportTreated(*window.form, path, true, n, n, n);
     ++reported;
     ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == reported; }));
     const QString expected = QString("感染：%1 清除：%1 失败：%1").arg(n);
@@ -233,7 +234,8 @@ TEST(QtWindow, FloodOfPathsAndResultsEndsShowingEveryRowAndTheLastPath) {
     for (int n = 0; n < files; ++n) {
       window.form->ShowScanning(pathOf(n));
       const int infected = n / infectedEvery + 1;
-      if (n % infectedEvery == 0) window.form->ReportResult(pathOf(n), true, infected, infected, 0);
+      if (n % infectedEvery == 0)
+        testing::ReportTreated(*window.form, pathOf(n), true, infected, infected, 0);
     }
     window.form->ShowScanning("/srv/www/last.htm");
   });
@@ -253,8 +255,8 @@ TEST(QtWindow, FloodOfPathsAndResultsEndsShowingEveryRowAndTheLastPath) {
 // Among thousands of rows a failure is found by its colour: red, where the others are navy.
 TEST(QtWindow, FailedRowDrawnInRed) {
   QtWindow window(*TheApplication);
-  window.form->ReportResult("/site/a.htm", true, 1, 1, 0);
-  window.form->ReportResult("/site/b.htm", false, 2, 1, 1);
+  testing::ReportTreated(*window.form, "/site/a.htm", true, 1, 1, 0);
+  testing::ReportTreated(*window.form, "/site/b.htm", false, 2, 1, 1);
   ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == 2; }));
   auto* list = window.Find<QTableView>("ListView1");
   list->clearSelection();

@@ -13,9 +13,10 @@
 #include <mutex>
 
 #include "engine/fs/FileSystem.h"
-#include "engine/state/ScanState.h"
 #include "tests/ui/support/InfectedTree.h"
 #include "tests/ui/support/QtWindowDriver.h"
+#include "tests/ui/support/Treated.h"
+#include "ui/ScanState.h"
 #include "ui/qt/QtDialogs.h"
 
 using namespace pagescour;
@@ -57,11 +58,11 @@ class RepairGate {
 bool SaveRowsAndCounts(ui::qt::QtApplication& application, const QDir& folder) {
   QtWindow window(application);
   const std::string longPath = "/srv/www/" + std::string(60, 'd') + "/index.html";
-  window.form->ReportResult("/tmp/site/a.htm", true, 1, 1, 0);
-  window.form->ReportResult("/tmp/site/\xb9\xfa\xbc\xd2\xd6\xf7\xd2\xb3.htm", true, 2, 2, 0);
-  window.form->ReportResult("/tmp/site/held.htm", false, 3, 2, 1);
+  ReportTreated(*window.form, "/tmp/site/a.htm", true, 1, 1, 0);
+  ReportTreated(*window.form, "/tmp/site/\xb9\xfa\xbc\xd2\xd6\xf7\xd2\xb3.htm", true, 2, 2, 0);
+  ReportTreated(*window.form, "/tmp/site/held.htm", false, 3, 2, 1);
   window.form->ShowScanning(longPath);
-  window.form->ReportResult(longPath, true, 1234567, 1234567, 1234567);
+  ReportTreated(*window.form, longPath, true, 1234567, 1234567, 1234567);
   QtWindow::RunUntil([&] { return window.Rows().rowCount() == 4; });
   return Save(*window.Window(), folder, "rows-and-counts.png");
 }
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
   InfectedTree tree(6, 40);
   // Each repair rewinds the page once to copy it: the third page's fails, the fifth waits.
   // One repair at a time, so that the fifth rewind is the fifth page's.
-  TheScanState().ScanThreads = 1;
+  ui::TheScanState().ScanThreads = 1;
   tree.fileSystem.FailCall(pagescour::testing::Operation::Rewind, 1, 0, "page-0002.htm");
   RepairGate gate;
   int repairs = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/HeadlessWindow.h"
+#include "tests/ui/support/Treated.h"
 #include "ui/ShownPath.h"
 
 namespace pagescour::ui::testing {
@@ -49,7 +50,7 @@ TEST(TForm1Progress, NamesThatAreNotTextShowEscaped) {
   TForm1& form = *window.form;
   const std::string gbk = "/tmp/site/\xca\xd7\xd2\xb3.htm";
   form.ShowScanning(gbk);
-  form.ReportResult(gbk, true, 1, 1, 0);
+  testing::ReportTreated(form, gbk, true, 1, 1, 0);
   window.app.ProcessPostedCalls();
   ASSERT_EQ(form.ListView1.Rows().size(), 1u);
   EXPECT_EQ(form.ListView1.Rows()[0].caption, "/tmp/site/\\xca\\xd7\u04b3.htm");

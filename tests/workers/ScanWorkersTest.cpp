@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <thread>
 
-#include "engine/state/ScanState.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ListingFileSystem.h"
+#include "tests/support/TestScan.h"
 #include "tests/support/WalkRecorder.h"
 #include "workers/CallQueue.h"
 #include "workers/ScanWorkers.h"
@@ -43,19 +43,16 @@ class QueueDisplay : public CallQueue {
 };
 
 // A host that, like the window, carries out its display calls on the display thread.
-class PostingHost : public ScanHost {
+class PostingHost : public testing::TestSink {
  public:
   PostingHost(DisplayThread& display, WalkRecorder& recorder)
       : display_(display), recorder_(recorder) {}
   void ShowScanning(const std::string& path) override {
     display_.Post([this, path] { recorder_.ShowScanning(path); });
   }
-  void ReportResult(const std::string& path, bool cleaned, std::int32_t infected,
-                    std::int32_t cleanedCount, std::int32_t failed) override {
-    display_.Post(
-        [=, this] { recorder_.ReportResult(path, cleaned, infected, cleanedCount, failed); });
+  void Treated(const PageOutcome& outcome, const Tally& counts) override {
+    display_.Post([=, this] { recorder_.Treated(outcome, counts); });
   }
-  bool BackupWanted() override { return false; }
 
  private:
   DisplayThread& display_;
@@ -65,7 +62,7 @@ class PostingHost : public ScanHost {
 class ScanWorkers : public ::testing::Test {
  protected:
   void SetUp() override {
-    ScanState& state = TheScanState();
+    testing::TestScanState& state = testing::TheTestScan();
     state.CodeToRemove = Code;
     state.ResetCounts();
     state.ScanDone = false;
@@ -73,14 +70,15 @@ class ScanWorkers : public ::testing::Test {
     fileSystem.backupRoot = home.Path() + "/!pagescour/";
   }
   void TearDown() override {
-    TheScanState().CodeToRemove.clear();
-    TheScanState().ChosenFolder.clear();
+    testing::TheTestScan().CodeToRemove.clear();
+    testing::TheTestScan().ChosenFolder.clear();
   }
 
   // Creates the worker with a completion handler that notes its thread, and plays the
   // display thread until the handler has run.
   template <typename Worker>
-  void RunWorker(ScanHost& scanHost) {
+  void RunWorker(testing::TestSink& sink) {
+    testing::TestScanState& state = testing::TheTestScan();
     bool completed = false;
     std::thread::id completionThread;
     auto worker = TThread::Create<Worker>(
@@ -90,12 +88,13 @@ class ScanWorkers : public ::testing::Test {
           completionThread = std::this_thread::get_id();
           completed = true;
         },
-        scanHost);
+        ScanJob{testing::OptionsOf(sink, testing::CodesOf(state)), sink,
+                ScanRun{state.ScanActive, state.ScanDone, state}, state.ChosenFolder});
     ASSERT_TRUE(display.RunUntil(completed));
     worker->WaitFor();
     EXPECT_EQ(completionThread, std::this_thread::get_id());
-    EXPECT_TRUE(TheScanState().ScanDone);
-    EXPECT_FALSE(TheScanState().ScanActive);
+    EXPECT_TRUE(testing::TheTestScan().ScanDone);
+    EXPECT_FALSE(testing::TheTestScan().ScanActive);
   }
 
   fs::Drive DriveAt(const std::string& name, DriveKind kind) {
@@ -113,26 +112,26 @@ class ScanWorkers : public ::testing::Test {
 
 TEST_F(ScanWorkers, TheCompletionHandlerComesAfterEveryDisplayCallOfTheBody) {
   PostingHost host(display, recorder);
-  TheScanState().ChosenFolder = root.Path();
-  RunWorker<TMyThread2>(host);
+  testing::TheTestScan().ChosenFolder = root.Path();
+  RunWorker<ChosenFolderScanThread>(host);
   EXPECT_EQ(recorder.events, Events{"completed"}) << "an empty folder";
 
   WriteFile(root / "a.htm", Infected);
   WriteFile(root / "sub/b.txt", "x");
   fileSystem.order = std::less<std::string>();
   recorder.events.clear();
-  TheScanState().ScanActive = true;
-  TheScanState().ScanDone = false;
-  RunWorker<TMyThread2>(host);
+  testing::TheTestScan().ScanActive = true;
+  testing::TheTestScan().ScanDone = false;
+  RunWorker<ChosenFolderScanThread>(host);
   EXPECT_EQ(recorder.events, (Events{"show a.htm", "result a.htm cleaned 1 1 0", "show sub/b.txt",
                                      "show sub", "completed"}));
 }
 
 TEST_F(ScanWorkers, AStopBeforeTheBodyBeganWalksNothing) {
   WriteFile(root / "a.htm", Infected);
-  TheScanState().ChosenFolder = root.Path();
-  TheScanState().ScanActive = false;
-  RunWorker<TMyThread2>(recorder);
+  testing::TheTestScan().ChosenFolder = root.Path();
+  testing::TheTestScan().ScanActive = false;
+  RunWorker<ChosenFolderScanThread>(recorder);
   EXPECT_EQ(recorder.events, Events{"completed"});
   EXPECT_EQ(ReadFile(root / "a.htm"), Infected);
 }
@@ -141,13 +140,13 @@ TEST_F(ScanWorkers, AChosenFolderScanCrossesIntoOtherMountsAndADriveScanDoesNot)
   WriteFile(root / "C/mnt/m.txt", "x");
   fileSystem.devices[root / "C/mnt"] = 0xFFFF'FFFF'0000'0001;
   fileSystem.drives = {fs::Drive{root / "C", DriveKind::Fixed}};
-  RunWorker<TMyThread>(recorder);
+  RunWorker<FullDiskScanThread>(recorder);
   EXPECT_EQ(recorder.Shown(), Events{"C/mnt"});
 
   recorder.events.clear();
-  TheScanState().ChosenFolder = root / "C";
-  TheScanState().ScanActive = true;
-  RunWorker<TMyThread2>(recorder);
+  testing::TheTestScan().ChosenFolder = root / "C";
+  testing::TheTestScan().ScanActive = true;
+  RunWorker<ChosenFolderScanThread>(recorder);
   EXPECT_EQ(recorder.Shown(), (Events{"C/mnt/m.txt", "C/mnt"}));
 }
 
@@ -168,9 +167,9 @@ TEST_F(ScanWorkers, AFullDiskScanWalksRemovableFixedAndNetworkDrivesInListOrder)
   for (const Case& c : cases) {
     recorder.events.clear();
     recorder.stopAt = c.stopAt;
-    TheScanState().ScanActive = true;
-    TheScanState().ScanDone = false;
-    RunWorker<TMyThread>(recorder);
+    testing::TheTestScan().ScanActive = true;
+    testing::TheTestScan().ScanDone = false;
+    RunWorker<FullDiskScanThread>(recorder);
     EXPECT_EQ(recorder.Shown(), c.shown) << "stop at " << c.stopAt;
   }
 }

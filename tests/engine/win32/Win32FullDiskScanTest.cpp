@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/state/ScanState.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/QuietHost.h"
+#include "tests/support/TestScan.h"
 #include "workers/CallQueue.h"
 #include "workers/ScanWorkers.h"
 
@@ -42,17 +42,20 @@ TEST(Win32FullDiskScan, WalksKindsTwoThreeAndFourInLetterOrder) {
   testing::QuietHost host;
   CallQueue display;
   bool completed = false;
-  TheScanState().ScanActive = true;
-  TheScanState().ScanDone = false;
-  auto worker = TThread::Create<TMyThread>(
-      display, [&completed] { completed = true; }, host);
+  testing::TestScanState& state = testing::TheTestScan();
+  state.ScanActive = true;
+  state.ScanDone = false;
+  auto worker = TThread::Create<FullDiskScanThread>(
+      display, [&completed] { completed = true; },
+      ScanJob{testing::OptionsOf(host, {"<x>"}), host,
+              ScanRun{state.ScanActive, state.ScanDone, state}});
   worker->WaitFor();
   display.RunAll();
 
   EXPECT_EQ(fileSystem.opened, expected);
   EXPECT_TRUE(completed);
-  EXPECT_TRUE(TheScanState().ScanDone);
-  EXPECT_FALSE(TheScanState().ScanActive);
+  EXPECT_TRUE(testing::TheTestScan().ScanDone);
+  EXPECT_FALSE(testing::TheTestScan().ScanActive);
 }
 
 }  // namespace

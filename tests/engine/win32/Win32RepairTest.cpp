@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "engine/Repair.h"
-#include "engine/state/ScanState.h"
 #include "tests/engine/win32/Win32Fixture.h"
+#include "tests/support/TestScan.h"
 // After the fixture's windows.h, which leaves out the ReplaceFile macro these would bring.
 #include <aclapi.h>
 #include <sddl.h>
@@ -33,8 +33,8 @@ constexpr DWORD KeptBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 
 class Win32Repair : public ::testing::Test {
  protected:
-  void SetUp() override { TheScanState().CodeToRemove = Code; }
-  void TearDown() override { TheScanState().CodeToRemove.clear(); }
+  void SetUp() override { testing::TheTestScan().CodeToRemove = Code; }
+  void TearDown() override { testing::TheTestScan().CodeToRemove.clear(); }
 
   TempFolder site;
   testing::QuietHost host{false};

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/Walk.h"
-#include "engine/state/ScanState.h"
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Scan.h"
+#include "tests/support/TestScan.h"
 
 namespace pagescour {
 namespace {
@@ -25,15 +25,15 @@ const std::string Code = "<iframe src=evil></iframe>";
 const std::string TrailBackslashName = "\xe6\x98\x9e";
 
 // Writes down the shown entries and results, paths relative to the root.
-class Recorder : public ScanHost {
+class Recorder : public testing::TestSink {
  public:
   explicit Recorder(std::string root) : root_(std::move(root) + "\\") {}
   void ShowScanning(const std::string& path) override {
     events.push_back("show " + Relative(path));
   }
-  void ReportResult(const std::string& path, bool cleaned, std::int32_t, std::int32_t,
-                    std::int32_t) override {
-    events.push_back((cleaned ? "cleaned " : "failed ") + Relative(path));
+  void Result(const PageOutcome& outcome, const Tally&) override {
+    const bool cleaned = outcome.treatment == Treatment::Cleaned;
+    events.push_back((cleaned ? "cleaned " : "failed ") + Relative(outcome.path));
   }
   bool BackupWanted() override { return backup; }
 
@@ -81,13 +81,14 @@ class ExtraBitsFileSystem : public testing::FaultyFileSystem {
 class Win32Walk : public ::testing::Test {
  protected:
   void SetUp() override {
-    TheScanState().CodeToRemove = Code;
-    TheScanState().ScanActive = true;
-    TheScanState().InfectedCount = TheScanState().CleanedCount = TheScanState().FailedCount = 0;
+    testing::TheTestScan().CodeToRemove = Code;
+    testing::TheTestScan().ScanActive = true;
+    testing::TheTestScan().InfectedCount = testing::TheTestScan().CleanedCount =
+        testing::TheTestScan().FailedCount = 0;
   }
   void TearDown() override {
-    TheScanState().CodeToRemove.clear();
-    TheScanState().ScanActive = false;
+    testing::TheTestScan().CodeToRemove.clear();
+    testing::TheTestScan().ScanActive = false;
   }
   TempFolder root;
 };

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/state/ScanState.h"
+#include "ui/ScanState.h"
 #include "ui/TForm1.h"
 #include "workers/TThread.h"
 
@@ -28,8 +28,8 @@ struct FakeResult {
 // a scan ends, whatever the window did meanwhile.
 class GatedWorker final : public TThread {
  public:
-  GatedWorker(ScanHost& host, std::vector<FakeResult> results)
-      : host_(host), results_(std::move(results)) {}
+  GatedWorker(ScanJob job, std::vector<FakeResult> results)
+      : job_(std::move(job)), results_(std::move(results)) {}
   // The body uses this object's members, so it must end before they go.
   ~GatedWorker() override { WaitFor(); }
 
@@ -51,20 +51,22 @@ class GatedWorker final : public TThread {
         ADD_FAILURE() << "a gated worker was never let go";
       }
     }
-    ScanState& state = TheScanState();
-    std::int32_t infected = 0, cleaned = 0, failed = 0;
+    Tally counts;
     for (const FakeResult& result : results_) {
-      host_.ShowScanning(result.path);
-      ++infected;
-      ++(result.cleaned ? cleaned : failed);
-      host_.ReportResult(result.path, result.cleaned, infected, cleaned, failed);
+      job_.sink.ShowScanning(result.path);
+      ++counts.infected;
+      ++(result.cleaned ? counts.cleaned : counts.failed);
+      PageOutcome outcome;
+      outcome.path = result.path;
+      outcome.treatment = result.cleaned ? Treatment::Cleaned : Treatment::NotCleaned;
+      job_.sink.Treated(outcome, counts);
     }
-    state.ScanDone = true;
-    state.ScanActive = false;
+    job_.run.done = true;
+    job_.run.active = false;
   }
 
  private:
-  ScanHost& host_;
+  ScanJob job_;
   std::vector<FakeResult> results_;
   std::mutex mutex_;
   std::condition_variable opened_;
@@ -76,14 +78,14 @@ class GatedWorkers {
  public:
   WorkerFactory Factory() {
     return [this](ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate,
-                  ScanHost& host) -> std::unique_ptr<TThread> {
+                  ScanJob job) -> std::unique_ptr<TThread> {
       if (failNext_) {
         failNext_ = false;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       }
       kinds_.push_back(kind);
-      auto worker =
-          TThread::Create<GatedWorker>(display, std::move(onTerminate), host, nextResults_);
+      auto worker = TThread::Create<GatedWorker>(display, std::move(onTerminate), std::move(job),
+                                                 nextResults_);
       closed_.push_back(worker.get());
       return worker;
     };

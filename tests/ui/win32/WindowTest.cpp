@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/engine/win32/Win32Fixture.h"
+#include "tests/ui/support/Treated.h"
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/WindowTexts.h"
 #include "ui/win32/Win32Form.h"
@@ -277,7 +278,7 @@ TEST(Win32Window, CountsAlwaysWholePathShortenedInItsMiddle) {
   for (const int n : {0, 5132, 12345, 1234567}) {
     SCOPED_TRACE(n);
     window.form->ShowScanning(path);
-    window.form->ReportResult(path, true, n, n, n);
+    testing::ReportTreated(*window.form, path, true, n, n, n);
     ++reported;
     ASSERT_TRUE(PumpUntil([&] { return window.RowCount() == reported; }));
     const std::string counts = texts::Counts(n, n, n);
@@ -300,8 +301,8 @@ TEST(Win32Window, CountsAlwaysWholePathShortenedInItsMiddle) {
 // Among thousands of rows a failure is found by its colour: red, where the others are navy.
 TEST(Win32Window, FailedRowDrawnInRed) {
   Win32Window window;
-  window.form->ReportResult("C:\\site\\a.htm", true, 1, 1, 0);
-  window.form->ReportResult("C:\\site\\b.htm", false, 2, 1, 1);
+  testing::ReportTreated(*window.form, "C:\\site\\a.htm", true, 1, 1, 0);
+  testing::ReportTreated(*window.form, "C:\\site\\b.htm", false, 2, 1, 1);
   ASSERT_TRUE(PumpUntil([&] { return window.RowCount() == 2; }));
   HWND list = Win32Window::Of(window.form->ListView1);
   ::InvalidateRect(list, nullptr, TRUE);
