@@ -22,7 +22,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 #include "ui/headless/ScriptedDialogs.h"
 #include "ui/qt/QtApplication.h"
 
@@ -37,7 +37,7 @@ constexpr int LimitMilliseconds = 30 * 60 * 1000;
 // reported, so once it has run no row is still waiting. The loop looks each time it has
 // nothing left to do: a timer that asked every few milliseconds would wake the UI thread
 // thousands of times in a long scan and charge the window for the driver's own polling.
-bool RunUntilScanEnded(const ui::TForm1& form) {
+bool RunUntilScanEnded(const ui::MainWindow& form) {
   QEventLoop loop;
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                    &loop, [&] {
@@ -71,30 +71,30 @@ int main(int argc, char** argv) {
   dialogs->AnswerFolder(folder);
   application.SetDialogs(std::move(dialogs));
 
-  auto form = application.CreateForm<ui::TForm1>();
+  auto form = application.CreateForm<ui::MainWindow>();
   form->Show();
   QCoreApplication::processEvents();
-  form->Edit1.SetText(code);
+  form->CodeBox.SetText(code);
 
   QElapsedTimer scan;
   scan.start();
-  form->Button1.Click();
+  form->FolderButton.Click();
   if (!form->WorkerPending()) {
     std::fprintf(stderr, "window_scan: the scan did not start: %s\n",
-                 form->StatusBar1.Panel(0).text.c_str());
+                 form->StatusLine.Panel(0).text.c_str());
     return 1;
   }
   const bool ended = RunUntilScanEnded(*form);
   const double seconds = static_cast<double>(scan.nsecsElapsed()) / 1e9;
 
-  const auto& rows = form->ListView1.Rows();
+  const auto& rows = form->ResultList.Rows();
   for (const ui::ListRow& row : rows) {
     std::fwrite(row.caption.data(), 1, row.caption.size(), stdout);
     std::fputc('\n', stdout);
   }
   std::fflush(stdout);
   std::fprintf(stderr, "window_scan: %zu rows | %s | %.3f s from the click to the last row%s\n",
-               rows.size(), form->StatusBar1.Panel(1).text.c_str(), seconds,
+               rows.size(), form->StatusLine.Panel(1).text.c_str(), seconds,
                ended ? "" : " (the scan did not end)");
   return ended ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/Version.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 #include "ui/qt/PlatformStartGuard.h"
 #include "ui/qt/QtApplication.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const auto Application = StartApplication(argc, argv);
-  auto Form1 = Application->CreateForm<pagescour::ui::TForm1>();
-  Application->Run(*Form1);
+  auto MainWindow = Application->CreateForm<pagescour::ui::MainWindow>();
+  Application->Run(*MainWindow);
   return 0;
 }

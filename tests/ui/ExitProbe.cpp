@@ -1,6 +1,6 @@
 // Times the window program's end after a large scan. Runs the program's own start (the
-// application, Form1, the message loop) over the Qt backend, scans DIR for CODE through
-// Button1 and the real folder dialog, closes the window, and prints the moment it did on the
+// application, MainWindow, the message loop) over the Qt backend, scans DIR for CODE through
+// FolderButton and the real folder dialog, closes the window, and prints the moment it did on the
 // monotonic clock; the caller notes the moment the process has gone. Prints figures; asserts
 // nothing. Usage: pagescour-exit-probe DIR CODE    (the tree gets repaired)
 #include <time.h>
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   }
   ResetScanState();
   ui::qt::QtApplication Application(argc, argv);
-  auto Form1 = Application.CreateForm<ui::TForm1>();
+  auto MainWindow = Application.CreateForm<ui::MainWindow>();
 
   // The program's own folder dialog, answered as the user does: the folder typed, then the
   // choose button.
@@ -52,20 +52,20 @@ int main(int argc, char** argv) {
   answer->start(50);
 
   QTimer::singleShot(0, [&] {
-    Form1->Edit1.SetText(argv[2]);
-    Form1->Button1.Click();
+    MainWindow->CodeBox.SetText(argv[2]);
+    MainWindow->FolderButton.Click();
     auto* idle = new QTimer;
     QObject::connect(idle, &QTimer::timeout, [&, idle] {
-      if (Form1->WorkerPending()) return;
+      if (MainWindow->WorkerPending()) return;
       idle->stop();
-      std::printf("rows %zu | %s\n", Form1->ListView1.Rows().size(),
-                  Form1->StatusBar1.Panel(1).text.c_str());
-      Form1->Close();
+      std::printf("rows %zu | %s\n", MainWindow->ResultList.Rows().size(),
+                  MainWindow->StatusLine.Panel(1).text.c_str());
+      MainWindow->Close();
       std::printf("closed %lld\n", MonotonicNanoseconds());
       std::fflush(stdout);
     });
     idle->start(20);
   });
-  Application.Run(*Form1);
+  Application.Run(*MainWindow);
   return 0;
 }

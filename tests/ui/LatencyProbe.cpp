@@ -126,14 +126,14 @@ int main(int argc, char** argv) {
   if (!givenTree) WritePages(tree, files, infectedEvery);
   QtWindow window(application);
   window.form->SetWorkerFactory(ui::EngineWorkers());
-  window.form->Edit1.SetText(givenTree ? argv[3] : InjectedCode);
+  window.form->CodeBox.SetText(givenTree ? argv[3] : InjectedCode);
   window.Dialogs().AnswerFolder(givenTree ? argv[2] : tree.String());
 
   LoopRecorder recorder;
   QElapsedTimer scan;
   scan.start();
   recorder.Start();
-  window.form->Button1.Click();
+  window.form->FolderButton.Click();
   const bool ended = window.WaitForIdle(15 * 60 * 1000);
   recorder.Stop();
 

@@ -48,34 +48,34 @@ TEST(QtWindow, StartUpWidgets) {
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
 
-  auto* button3 = window.Find<QPushButton>("Button3");
-  auto* button1 = window.Find<QPushButton>("Button1");
+  auto* button3 = window.Find<QPushButton>("FullDiskButton");
+  auto* button1 = window.Find<QPushButton>("FolderButton");
   EXPECT_EQ(button3->text(), "全盘扫描");
   EXPECT_EQ(button1->text(), "扫描特定路径");
   EXPECT_FALSE(button3->isEnabled());
   EXPECT_FALSE(button1->isEnabled());
   EXPECT_EQ(button1->geometry(), QRect(176, 304, 121, 41));
-  EXPECT_TRUE(window.Find<QLineEdit>("Edit1")->text().isEmpty());
-  EXPECT_FALSE(window.Find<QCheckBox>("CheckBox1")->isChecked());
-  EXPECT_EQ(window.Find<QCheckBox>("CheckBox1")->text(), "创建备份");
-  EXPECT_EQ(window.Find<QLabel>("Label1")->text(), "要清除的网页代码：");
+  EXPECT_TRUE(window.Find<QLineEdit>("CodeBox")->text().isEmpty());
+  EXPECT_FALSE(window.Find<QCheckBox>("BackupBox")->isChecked());
+  EXPECT_EQ(window.Find<QCheckBox>("BackupBox")->text(), "创建备份");
+  EXPECT_EQ(window.Find<QLabel>("CodeLabel")->text(), "要清除的网页代码：");
   EXPECT_EQ(window.PanelText(0), "空闲");
   EXPECT_EQ(window.PanelText(1), "感染：0 清除：0 失败：0");
-  EXPECT_EQ(window.Find<QWidget>("StatusBar1")->toolTip(), "status:idle");
+  EXPECT_EQ(window.Find<QWidget>("StatusLine")->toolTip(), "status:idle");
 
-  const QPixmap banner = window.Find<QLabel>("Image1")->pixmap();
+  const QPixmap banner = window.Find<QLabel>("Banner")->pixmap();
   EXPECT_EQ(banner.size(), QSize(441, 85)) << "the banner bitmap is carried as a resource";
 
-  auto* list = window.Find<QTableView>("ListView1");
+  auto* list = window.Find<QTableView>("ResultList");
   EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "感染文件");
   EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "处理结果");
   EXPECT_EQ(list->columnWidth(0), 340);
   EXPECT_EQ(list->columnWidth(1), 95);
   EXPECT_EQ(list->model()->rowCount(), 0);
 
-  // Button3, the list inside Panel1, Button1, Edit1, CheckBox1.
-  const std::vector<QWidget*> chain{button3, list, button1, window.Find<QLineEdit>("Edit1"),
-                                    window.Find<QCheckBox>("CheckBox1")};
+  // FullDiskButton, the list inside ResultsPanel, FolderButton, CodeBox, BackupBox.
+  const std::vector<QWidget*> chain{button3, list, button1, window.Find<QLineEdit>("CodeBox"),
+                                    window.Find<QCheckBox>("BackupBox")};
   std::vector<QWidget*> visited{chain[0]};
   for (QWidget* next = chain[0]->nextInFocusChain(); next != chain[0];
        next = next->nextInFocusChain()) {
@@ -94,8 +94,8 @@ TEST(QtWindow, RealFolderScanByMouseAndKeyboard) {
   QtWindow window(*TheApplication);
   window.form->SetWorkerFactory(EngineWorkers());
 
-  QTest::keyClicks(window.Find<QLineEdit>("Edit1"), InjectedCode);
-  auto* button1 = window.Find<QPushButton>("Button1");
+  QTest::keyClicks(window.Find<QLineEdit>("CodeBox"), InjectedCode);
+  auto* button1 = window.Find<QPushButton>("FolderButton");
   ASSERT_TRUE(button1->isEnabled()) << "typing enables the scan buttons";
   window.Dialogs().AnswerFolder(tree.folder.String());
   QTest::mouseClick(button1, Qt::LeftButton);
@@ -109,14 +109,14 @@ TEST(QtWindow, RealFolderScanByMouseAndKeyboard) {
   }
   EXPECT_EQ(window.PanelText(1), "感染：4 清除：3 失败：1");
   EXPECT_EQ(window.PanelText(0), "空闲");
-  EXPECT_EQ(window.Find<QWidget>("StatusBar1")->toolTip(), "status:idle");
+  EXPECT_EQ(window.Find<QWidget>("StatusLine")->toolTip(), "status:idle");
   EXPECT_EQ(button1->text(), "扫描特定路径");
   EXPECT_TRUE(button1->isEnabled());
   EXPECT_EQ(pagescour::testing::ReadFile(tree.infectedPaths[0]), "<html></html>\n");
 
   // Captions are editable in place, and only the caption.
   EXPECT_TRUE(rows.setData(rows.index(0, 0), "renamed"));
-  EXPECT_EQ(window.form->ListView1.Rows()[0].caption, "renamed");
+  EXPECT_EQ(window.form->ResultList.Rows()[0].caption, "renamed");
   EXPECT_FALSE(rows.flags(rows.index(0, 1)) & Qt::ItemIsEditable);
 }
 
@@ -127,8 +127,8 @@ TEST(QtWindow, CloseQuestionAsQtShowsIt) {
   GatedWorkers workers;
   window.form->SetWorkerFactory(workers.Factory());
   TheApplication->SetDialogs(std::make_unique<qt::QtDialogs>());
-  window.form->Edit1.SetText("code");
-  window.form->Button3.Click();
+  window.form->CodeBox.SetText("code");
+  window.form->FullDiskButton.Click();
 
   int questions = 0;
   QString caption, text, ok, cancel;
@@ -160,14 +160,14 @@ TEST(QtWindow, CloseQuestionAsQtShowsIt) {
 // A single-line box: a pasted code is cut at its first line break, the rest of the box kept.
 TEST(QtWindow, CodeBoxTakesOneLine) {
   QtWindow window(*TheApplication);
-  auto* edit = window.Find<QLineEdit>("Edit1");
+  auto* edit = window.Find<QLineEdit>("CodeBox");
   QTest::keyClicks(edit, "<>");
   edit->setCursorPosition(1);
   QApplication::clipboard()->setText("script\nsecond line\r\nthird");
   QTest::keySequence(edit, QKeySequence::Paste);
   EXPECT_EQ(edit->text(), "<script>");
-  EXPECT_EQ(window.form->Edit1.Text(), "<script>");
-  EXPECT_TRUE(window.form->Button1.Enabled());
+  EXPECT_EQ(window.form->CodeBox.Text(), "<script>");
+  EXPECT_TRUE(window.form->FolderButton.Enabled());
 }
 
 // A paste that loses more than blanks after its first line says so in panel 0 and the hint.
@@ -183,12 +183,12 @@ TEST(QtWindow, CodeBoxTellsWhenAPasteLosesLines) {
                        Case{"LINE1", "LINE1", false}}) {
     SCOPED_TRACE(c.pasted);
     QtWindow window(*TheApplication);
-    auto* edit = window.Find<QLineEdit>("Edit1");
+    auto* edit = window.Find<QLineEdit>("CodeBox");
     QApplication::clipboard()->setText(c.pasted);
     QTest::keySequence(edit, QKeySequence::Paste);
     EXPECT_EQ(edit->text(), c.kept);
     EXPECT_EQ(window.PanelText(0), c.told ? notice : "空闲");
-    EXPECT_EQ(window.Find<QWidget>("StatusBar1")->toolTip(), c.told ? notice : "status:idle");
+    EXPECT_EQ(window.Find<QWidget>("StatusLine")->toolTip(), c.told ? notice : "status:idle");
   }
 }
 
@@ -196,7 +196,7 @@ TEST(QtWindow, CodeBoxTellsWhenAPasteLosesLines) {
 // the middle of a long path to an ellipsis, while the tooltip keeps the whole path.
 TEST(QtWindow, CountsAlwaysWholePathShortenedInItsMiddle) {
   QtWindow window(*TheApplication);
-  QWidget* bar = window.Find<QWidget>("StatusBar1");
+  QWidget* bar = window.Find<QWidget>("StatusLine");
   const auto labels = bar->findChildren<QLabel*>();
   QLabel* state = labels.at(0);
   QLabel* counts = labels.at(1);
@@ -245,7 +245,7 @@ TEST(QtWindow, FloodOfPathsAndResultsEndsShowingEveryRowAndTheLastPath) {
   });
   worker.join();
   ASSERT_TRUE(shown) << window.Rows().rowCount() << " rows; " << window.PanelText(0).toStdString();
-  const auto& rows = window.form->ListView1.Rows();
+  const auto& rows = window.form->ResultList.Rows();
   for (std::size_t row = 0; row < rows.size(); ++row) {
     ASSERT_EQ(rows[row].caption, pathOf(static_cast<int>(row) * infectedEvery)) << row;
   }
@@ -258,7 +258,7 @@ TEST(QtWindow, FailedRowDrawnInRed) {
   testing::ReportTreated(*window.form, "/site/a.htm", true, 1, 1, 0);
   testing::ReportTreated(*window.form, "/site/b.htm", false, 2, 1, 1);
   ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == 2; }));
-  auto* list = window.Find<QTableView>("ListView1");
+  auto* list = window.Find<QTableView>("ResultList");
   list->clearSelection();
   QCoreApplication::processEvents();
   const QImage picture = list->viewport()->grab().toImage();
@@ -392,7 +392,7 @@ TEST(QtFolderDialog, ListsFoldersInChinese) {
 TEST(QtWindow, BannerClickOpensTheHomePage) {
   UrlRecorder recorder;
   QtWindow window(*TheApplication);
-  QTest::mouseClick(window.Find<QLabel>("Image1"), Qt::LeftButton);
+  QTest::mouseClick(window.Find<QLabel>("Banner"), Qt::LeftButton);
   ASSERT_EQ(recorder.opened.size(), 1);
   EXPECT_EQ(recorder.opened[0], QUrl(PAGESCOUR_HOMEPAGE));
 }

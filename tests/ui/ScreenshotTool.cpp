@@ -70,7 +70,7 @@ bool SaveRowsAndCounts(ui::qt::QtApplication& application, const QDir& folder) {
 bool SaveFirstLineNotice(ui::qt::QtApplication& application, const QDir& folder) {
   QtWindow window(application);
   QApplication::clipboard()->setText("<script>a()\nb()</script>");
-  auto* edit = window.Find<QLineEdit>("Edit1");
+  auto* edit = window.Find<QLineEdit>("CodeBox");
   edit->setFocus();
   edit->paste();
   QCoreApplication::processEvents();
@@ -124,9 +124,9 @@ int main(int argc, char** argv) {
   window.form->SetWorkerFactory(ui::EngineWorkers());
   bool ok = Save(*window.Window(), folder, "startup.png");
 
-  window.form->Edit1.SetText(InjectedCode);
+  window.form->CodeBox.SetText(InjectedCode);
   window.Dialogs().AnswerFolder(tree.folder.String());
-  window.form->Button1.Click();
+  window.form->FolderButton.Click();
   ok = QtWindow::RunUntil([&] { return window.Rows().rowCount() >= 4; }) && ok;
   ok = Save(*window.Window(), folder, "scanning.png") && ok;
   gate.Release();

@@ -45,17 +45,17 @@ TEST(PathFromShown, TakesEitherHexCaseAndRefusesABackslashThatStartsNoEscape) {
 }
 
 // A name that is not UTF-8 is shown with its bytes escaped, in its row, panel 0 and the hint.
-TEST(TForm1Progress, NamesThatAreNotTextShowEscaped) {
+TEST(MainWindowProgress, NamesThatAreNotTextShowEscaped) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   const std::string gbk = "/tmp/site/\xca\xd7\xd2\xb3.htm";
   form.ShowScanning(gbk);
   testing::ReportTreated(form, gbk, true, 1, 1, 0);
   window.app.ProcessPostedCalls();
-  ASSERT_EQ(form.ListView1.Rows().size(), 1u);
-  EXPECT_EQ(form.ListView1.Rows()[0].caption, "/tmp/site/\\xca\\xd7\u04b3.htm");
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "正在扫描：/tmp/site/\\xca\\xd7\u04b3.htm");
-  EXPECT_EQ(form.StatusBar1.Hint(), "正在扫描：/tmp/site/\\xca\\xd7\u04b3.htm");
+  ASSERT_EQ(form.ResultList.Rows().size(), 1u);
+  EXPECT_EQ(form.ResultList.Rows()[0].caption, "/tmp/site/\\xca\\xd7\u04b3.htm");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "正在扫描：/tmp/site/\\xca\\xd7\u04b3.htm");
+  EXPECT_EQ(form.StatusLine.Hint(), "正在扫描：/tmp/site/\\xca\\xd7\u04b3.htm");
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "ui/MainWindow.h"
 #include "ui/ScanState.h"
-#include "ui/TForm1.h"
 #include "workers/TThread.h"
 
 namespace pagescour::ui::testing {

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "tests/ui/support/GatedWorkers.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 #include "ui/headless/HeadlessApplication.h"
 
 namespace pagescour::ui::testing {
 
-// A TForm1 on the headless backend, its workers gated, from a fresh scan state.
+// A MainWindow on the headless backend, its workers gated, from a fresh scan state.
 class HeadlessWindow {
  public:
   HeadlessWindow() {
     ResetScanState();
-    form = app.CreateForm<TForm1>();
+    form = app.CreateForm<MainWindow>();
     form->SetWorkerFactory(workers.Factory());
     form->Show();
   }
@@ -35,7 +35,7 @@ class HeadlessWindow {
 
   headless::HeadlessApplication app;
   GatedWorkers workers;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/ui/support/GatedWorkers.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 #include "ui/headless/ScriptedDialogs.h"
 #include "ui/qt/QtApplication.h"
 #include "ui/qt/QtPeer.h"
@@ -23,7 +23,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStd
 
 namespace pagescour::ui::testing {
 
-// A TForm1 on the Qt backend, shown, with scripted dialogs; looks at its real widgets.
+// A MainWindow on the Qt backend, shown, with scripted dialogs; looks at its real widgets.
 class QtWindow {
  public:
   explicit QtWindow(qt::QtApplication& application) : application_(application) {
@@ -31,7 +31,7 @@ class QtWindow {
     auto dialogs = std::make_unique<headless::ScriptedDialogs>();
     script_ = dialogs.get();
     application_.SetDialogs(std::move(dialogs));
-    form = application_.CreateForm<TForm1>();
+    form = application_.CreateForm<MainWindow>();
     form->Show();
     QCoreApplication::processEvents();
   }
@@ -44,10 +44,10 @@ class QtWindow {
   }
   QWidget* Window() const { return dynamic_cast<const qt::QtWidgetPeer*>(form->Peer())->Widget(); }
   QString PanelText(int panel) const {
-    const auto labels = Find<QWidget>("StatusBar1")->findChildren<QLabel*>();
+    const auto labels = Find<QWidget>("StatusLine")->findChildren<QLabel*>();
     return labels.at(panel)->text();
   }
-  QAbstractItemModel& Rows() const { return *Find<QTableView>("ListView1")->model(); }
+  QAbstractItemModel& Rows() const { return *Find<QTableView>("ResultList")->model(); }
 
   // Runs a real event loop, as the program's, until done() holds or the limit passes;
   // done()'s answer.
@@ -66,13 +66,13 @@ class QtWindow {
   bool WaitForIdle(int limitMilliseconds = 30000) const {
     return RunUntil(
         [this] {
-          return !form->WorkerPending() && form->Button1.Caption() == "扫描特定路径" &&
-                 form->Button3.Caption() == "全盘扫描";
+          return !form->WorkerPending() && form->FolderButton.Caption() == "扫描特定路径" &&
+                 form->FullDiskButton.Caption() == "全盘扫描";
         },
         limitMilliseconds);
   }
 
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 
  private:
   qt::QtApplication& application_;

@@ -80,7 +80,7 @@ Win32Window::Win32Window() {
   auto dialogs = std::make_unique<headless::ScriptedDialogs>();
   script_ = dialogs.get();
   TheApplication().SetDialogs(std::move(dialogs));
-  form = TheApplication().CreateForm<TForm1>();
+  form = TheApplication().CreateForm<MainWindow>();
   form->Show();
   Pump();
 }
@@ -97,24 +97,24 @@ int Win32Window::Scaled(int pixels) const {
 // SB_GETTEXTLENGTHA counts characters under Wine, not bytes, so the buffer is a large one.
 std::string Win32Window::PanelText(int panel) const {
   char text[4096] = {};
-  ::SendMessageA(Of(form->StatusBar1), SB_GETTEXTA, panel, reinterpret_cast<LPARAM>(text));
+  ::SendMessageA(Of(form->StatusLine), SB_GETTEXTA, panel, reinterpret_cast<LPARAM>(text));
   return text;
 }
 
 std::string Win32Window::Hint() const {
-  auto* peer = dynamic_cast<win32::Win32StatusBarPeer*>(form->StatusBar1.Peer());
+  auto* peer = dynamic_cast<win32::Win32StatusBarPeer*>(form->StatusLine.Peer());
   char text[4096] = {};
   TTTOOLINFOA tool{};
   tool.cbSize = TTTOOLINFOA_V2_SIZE;
-  tool.hwnd = ::GetParent(Of(form->StatusBar1));
-  tool.uId = reinterpret_cast<UINT_PTR>(Of(form->StatusBar1));
+  tool.hwnd = ::GetParent(Of(form->StatusLine));
+  tool.uId = reinterpret_cast<UINT_PTR>(Of(form->StatusLine));
   tool.lpszText = text;
   ::SendMessageA(peer->HintWindow(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
   return text;
 }
 
 int Win32Window::RowCount() const {
-  return static_cast<int>(::SendMessageA(Of(form->ListView1), LVM_GETITEMCOUNT, 0, 0));
+  return static_cast<int>(::SendMessageA(Of(form->ResultList), LVM_GETITEMCOUNT, 0, 0));
 }
 
 std::string Win32Window::Cell(int row, int column) const {
@@ -123,7 +123,7 @@ std::string Win32Window::Cell(int row, int column) const {
   item.iSubItem = column;
   item.pszText = text;
   item.cchTextMax = sizeof text;
-  ::SendMessageA(Of(form->ListView1), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+  ::SendMessageA(Of(form->ResultList), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
   return text;
 }
 
@@ -142,8 +142,8 @@ void Win32Window::Type(HWND control, const std::string& text) {
 
 bool Win32Window::WaitForIdle() const {
   return PumpUntil([this] {
-    return !form->WorkerPending() && form->Button1.Caption() == "扫描特定路径" &&
-           form->Button3.Caption() == "全盘扫描";
+    return !form->WorkerPending() && form->FolderButton.Caption() == "扫描特定路径" &&
+           form->FullDiskButton.Caption() == "全盘扫描";
   });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// A TForm1 on the Win32 backend in the test's own process, with scripted dialogs, read and
+// A MainWindow on the Win32 backend in the test's own process, with scripted dialogs, read and
 // driven through its real windows: messages to the controls, as the user's actions send.
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/ui/support/GatedWorkers.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 #include "ui/headless/ScriptedDialogs.h"
 #include "ui/win32/Win32Application.h"
 #include "ui/win32/Win32Peer.h"
@@ -57,7 +57,7 @@ class Win32Window {
   static void Click(HWND button) { ::SendMessageA(button, BM_CLICK, 0, 0); }
   bool WaitForIdle() const;
 
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 
  private:
   headless::ScriptedDialogs* script_ = nullptr;

@@ -1,4 +1,4 @@
-// TForm1 on the Win32 backend: what its windows show at start-up, a real scan of a fixture
+// MainWindow on the Win32 backend: what its windows show at start-up, a real scan of a fixture
 // folder driven by messages to its controls, the close box and the banner.
 #include <gtest/gtest.h>
 
@@ -49,24 +49,27 @@ TEST(Win32Window, StartUpWindowAndFrame) {
   EXPECT_EQ(outer.left, window.Scaled(261));
   EXPECT_EQ(outer.top, window.Scaled(198));
 
-  TForm1& form = *window.form;
-  // Button3, the list inside Panel1, Button1, Edit1, CheckBox1 lead the z-order.
+  MainWindow& form = *window.form;
+  // FullDiskButton, the list inside ResultsPanel, FolderButton, CodeBox, BackupBox lead the
+  // z-order.
   const std::vector<HWND> children = ChildrenInOrder(frame);
-  const std::vector<HWND> tabOrder{Win32Window::Of(form.Button3), Win32Window::Of(form.Panel1),
-                                   Win32Window::Of(form.Button1), Win32Window::Of(form.Edit1),
-                                   Win32Window::Of(form.CheckBox1)};
+  const std::vector<HWND> tabOrder{Win32Window::Of(form.FullDiskButton),
+                                   Win32Window::Of(form.ResultsPanel),
+                                   Win32Window::Of(form.FolderButton),
+                                   Win32Window::Of(form.CodeBox), Win32Window::Of(form.BackupBox)};
   ASSERT_GE(children.size(), tabOrder.size());
   EXPECT_EQ(std::vector<HWND>(children.begin(), children.begin() + 5), tabOrder);
-  EXPECT_EQ(::GetParent(Win32Window::Of(form.ListView1)), Win32Window::Of(form.Panel1));
-  EXPECT_EQ(::GetFocus(), Win32Window::Of(form.ListView1))
+  EXPECT_EQ(::GetParent(Win32Window::Of(form.ResultList)), Win32Window::Of(form.ResultsPanel));
+  EXPECT_EQ(::GetFocus(), Win32Window::Of(form.ResultList))
       << "focus starts at the first control that takes it";
 
   // With a code typed both buttons take the focus too. Tab, as the program's loop hands it to
   // the dialog manager, goes through them all in tab order, into the panel and round again.
-  Win32Window::Type(Win32Window::Of(form.Edit1), "x");
-  const std::vector<HWND> tabStops{Win32Window::Of(form.Button3), Win32Window::Of(form.ListView1),
-                                   Win32Window::Of(form.Button1), Win32Window::Of(form.Edit1),
-                                   Win32Window::Of(form.CheckBox1)};
+  Win32Window::Type(Win32Window::Of(form.CodeBox), "x");
+  const std::vector<HWND> tabStops{Win32Window::Of(form.FullDiskButton),
+                                   Win32Window::Of(form.ResultList),
+                                   Win32Window::Of(form.FolderButton),
+                                   Win32Window::Of(form.CodeBox), Win32Window::Of(form.BackupBox)};
   for (std::size_t stop = 0; stop < tabStops.size(); ++stop) {
     ::SetFocus(tabStops[stop]);
     MSG tab{tabStops[stop], WM_KEYDOWN, VK_TAB, 0, 0, {}};
@@ -77,9 +80,9 @@ TEST(Win32Window, StartUpWindowAndFrame) {
 
 TEST(Win32Window, StartUpControls) {
   Win32Window window;
-  TForm1& form = *window.form;
-  HWND button3 = Win32Window::Of(form.Button3);
-  HWND button1 = Win32Window::Of(form.Button1);
+  MainWindow& form = *window.form;
+  HWND button3 = Win32Window::Of(form.FullDiskButton);
+  HWND button1 = Win32Window::Of(form.FolderButton);
   EXPECT_EQ(TextOf(button3), "全盘扫描");
   EXPECT_EQ(TextOf(button1), "扫描特定路径");
   EXPECT_FALSE(::IsWindowEnabled(button3));
@@ -91,26 +94,26 @@ TEST(Win32Window, StartUpControls) {
   EXPECT_EQ(place.top, window.Scaled(304));
   EXPECT_EQ(place.right - place.left, window.Scaled(121));
 
-  HWND edit = Win32Window::Of(form.Edit1);
+  HWND edit = Win32Window::Of(form.CodeBox);
   EXPECT_EQ(TextOf(edit), "");
   EXPECT_TRUE(StyleOf(edit) & ES_AUTOHSCROLL);
   EXPECT_FALSE(StyleOf(edit) & ES_MULTILINE) << "a single-line box";
-  HWND box = Win32Window::Of(form.CheckBox1);
+  HWND box = Win32Window::Of(form.BackupBox);
   EXPECT_EQ(TextOf(box), "创建备份");
   EXPECT_EQ(::SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  EXPECT_EQ(TextOf(Win32Window::Of(form.Label1)), "要清除的网页代码：");
+  EXPECT_EQ(TextOf(Win32Window::Of(form.CodeLabel)), "要清除的网页代码：");
 
   EXPECT_EQ(window.PanelText(0), "空闲");
   EXPECT_EQ(window.PanelText(1), "感染：0 清除：0 失败：0");
   EXPECT_EQ(window.Hint(), "status:idle");
   int edges[4] = {};
-  HWND bar = Win32Window::Of(form.StatusBar1);
+  HWND bar = Win32Window::Of(form.StatusLine);
   ASSERT_EQ(::SendMessageA(bar, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges)), 2);
   EXPECT_EQ(edges[0], window.Scaled(300));
   EXPECT_EQ(edges[1], -1) << "the last panel reaches to the bar's end";
 
   auto* image = reinterpret_cast<HBITMAP>(
-      ::SendMessageA(Win32Window::Of(form.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0));
+      ::SendMessageA(Win32Window::Of(form.Banner), STM_GETIMAGE, IMAGE_BITMAP, 0));
   ASSERT_NE(image, nullptr) << "the banner comes from the program's resources";
   BITMAP bitmap{};
   ASSERT_TRUE(::GetObjectA(image, sizeof bitmap, &bitmap));
@@ -120,7 +123,7 @@ TEST(Win32Window, StartUpControls) {
 
 TEST(Win32Window, StartUpResultList) {
   Win32Window window;
-  HWND list = Win32Window::Of(window.form->ListView1);
+  HWND list = Win32Window::Of(window.form->ResultList);
   EXPECT_EQ(ClassOf(list), WC_LISTVIEWA);
   EXPECT_EQ(StyleOf(list) & LVS_TYPEMASK, LVS_REPORT);
   EXPECT_TRUE(StyleOf(list) & LVS_EDITLABELS) << "captions are editable in place";
@@ -159,13 +162,13 @@ void SetClipboardText(HWND owner, const std::string& text) {
 // pasted text as the user's.
 TEST(Win32Window, CodeBoxTakesOneLine) {
   Win32Window window;
-  HWND edit = Win32Window::Of(window.form->Edit1);
+  HWND edit = Win32Window::Of(window.form->CodeBox);
   SetClipboardText(window.Window(), "<script>\r\nsecond line\r\nthird");
 
   ::SendMessageA(edit, WM_PASTE, 0, 0);
   EXPECT_EQ(TextOf(edit), "<script>");
-  EXPECT_EQ(window.form->Edit1.Text(), "<script>");
-  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(window.form->Button1)));
+  EXPECT_EQ(window.form->CodeBox.Text(), "<script>");
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(window.form->FolderButton)));
   EXPECT_EQ(window.PanelText(0), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
   EXPECT_EQ(window.Hint(), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
 }
@@ -181,7 +184,7 @@ TEST(Win32Window, CodeBoxTellsOnlyWhenAPasteLosesLines) {
     SCOPED_TRACE(c.pasted);
     Win32Window window;
     SetClipboardText(window.Window(), c.pasted);
-    ::SendMessageA(Win32Window::Of(window.form->Edit1), WM_PASTE, 0, 0);
+    ::SendMessageA(Win32Window::Of(window.form->CodeBox), WM_PASTE, 0, 0);
     EXPECT_EQ(window.PanelText(0),
               c.told ? "代码只取第一行；多行代码请用 pagescour-cli -f 文件" : "空闲");
   }
@@ -189,7 +192,7 @@ TEST(Win32Window, CodeBoxTellsOnlyWhenAPasteLosesLines) {
 
 // A folder of pages, one of them held open by another writer so that its repair fails; the
 // code typed into the box, the backup box ticked, the folder given through the layer's
-// dialogs, and Button1 clicked.
+// dialogs, and FolderButton clicked.
 TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   const std::string code = "<script src=http://bad.example.org/x.js></script>";
   TempFolder site;
@@ -205,17 +208,18 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
   Win32Window window;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   form.SetWorkerFactory(EngineWorkers());
-  Win32Window::Type(Win32Window::Of(form.Edit1), code);
-  EXPECT_EQ(form.Edit1.Text(), code);
-  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button1))) << "typing enables the buttons";
-  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button3)));
-  Win32Window::Click(Win32Window::Of(form.CheckBox1));
+  Win32Window::Type(Win32Window::Of(form.CodeBox), code);
+  EXPECT_EQ(form.CodeBox.Text(), code);
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FolderButton)))
+      << "typing enables the buttons";
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FullDiskButton)));
+  Win32Window::Click(Win32Window::Of(form.BackupBox));
   EXPECT_TRUE(form.BackupWanted());
 
   window.Dialogs().AnswerFolder(site.Path());
-  Win32Window::Click(Win32Window::Of(form.Button1));
+  Win32Window::Click(Win32Window::Of(form.FolderButton));
   const bool idle = window.WaitForIdle();
   ::CloseHandle(holder);
   ASSERT_TRUE(idle);
@@ -226,9 +230,9 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   EXPECT_EQ(window.PanelText(1), "感染：3 清除：2 失败：1");
   EXPECT_EQ(window.PanelText(0), "空闲");
   EXPECT_EQ(window.Hint(), "status:idle");
-  EXPECT_EQ(TextOf(Win32Window::Of(form.Button1)), "扫描特定路径");
-  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button1)));
-  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.Button3)));
+  EXPECT_EQ(TextOf(Win32Window::Of(form.FolderButton)), "扫描特定路径");
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FolderButton)));
+  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FullDiskButton)));
   EXPECT_EQ(pagescour::testing::ReadFile(site / "a.htm"), "<p></p>");
   EXPECT_EQ(pagescour::testing::ReadFile(site / "b.txt"), code);
   EXPECT_EQ(pagescour::testing::ReadFile(site / "held.js"), code + ";");
@@ -240,14 +244,14 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   pagescour::testing::RemoveTree(backupFolder);
 
   // A caption edited in place changes the row the control holds, and only that.
-  HWND list = Win32Window::Of(form.ListView1);
+  HWND list = Win32Window::Of(form.ResultList);
   ::SetFocus(list);
   HWND editor = reinterpret_cast<HWND>(::SendMessageA(list, LVM_EDITLABELA, 0, 0));
   ASSERT_NE(editor, nullptr);
   ::SetWindowTextA(editor, "renamed");
   ::SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
   Pump();
-  EXPECT_EQ(form.ListView1.Rows()[0].caption, "renamed");
+  EXPECT_EQ(form.ResultList.Rows()[0].caption, "renamed");
   EXPECT_EQ(window.Cell(0, 0), "renamed");
 }
 
@@ -267,7 +271,7 @@ int BarTextWidth(HWND bar, const std::string& text) {
 // the middle of a long path to an ellipsis, while the tooltip keeps the whole path.
 TEST(Win32Window, CountsAlwaysWholePathShortenedInItsMiddle) {
   Win32Window window;
-  HWND bar = Win32Window::Of(window.form->StatusBar1);
+  HWND bar = Win32Window::Of(window.form->StatusLine);
   RECT client{};
   ::GetClientRect(bar, &client);
   // Long enough to be shortened in every width panel 0 gets, short enough for the driver's
@@ -304,7 +308,7 @@ TEST(Win32Window, FailedRowDrawnInRed) {
   testing::ReportTreated(*window.form, "C:\\site\\a.htm", true, 1, 1, 0);
   testing::ReportTreated(*window.form, "C:\\site\\b.htm", false, 2, 1, 1);
   ASSERT_TRUE(PumpUntil([&] { return window.RowCount() == 2; }));
-  HWND list = Win32Window::Of(window.form->ListView1);
+  HWND list = Win32Window::Of(window.form->ResultList);
   ::InvalidateRect(list, nullptr, TRUE);
   ::UpdateWindow(list);
 
@@ -338,9 +342,9 @@ TEST(Win32Window, CloseBox) {
   Win32Window window;
   GatedWorkers workers;
   window.form->SetWorkerFactory(workers.Factory());
-  Win32Window::Type(Win32Window::Of(window.form->Edit1), "code");
-  Win32Window::Click(Win32Window::Of(window.form->Button3));
-  EXPECT_EQ(TextOf(Win32Window::Of(window.form->Button3)), "停止扫描");
+  Win32Window::Type(Win32Window::Of(window.form->CodeBox), "code");
+  Win32Window::Click(Win32Window::Of(window.form->FullDiskButton));
+  EXPECT_EQ(TextOf(Win32Window::Of(window.form->FullDiskButton)), "停止扫描");
   EXPECT_EQ(window.PanelText(0), "扫描开始");
   EXPECT_EQ(window.Hint(), "status: begin");
   window.Dialogs().AnswerQuestion(Answer::Cancel);
@@ -360,7 +364,7 @@ TEST(Win32Window, BannerClickStartsExplorerWithTheQuotedAddress) {
   std::vector<std::string> started;
   TheApplication().SetShellRunner([&](const std::string& line) { started.push_back(line); });
   Win32Window window;
-  HWND image = Win32Window::Of(window.form->Image1);
+  HWND image = Win32Window::Of(window.form->Banner);
   ::SendMessageA(image, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   ::SendMessageA(image, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   TheApplication().SetShellRunner(nullptr);

@@ -30,29 +30,29 @@ WorkerFactory EngineWorkers();
 
 // The program's one window. It shows a scan's progress for the workers (ScanSink) and
 // starts, stops and closes scans for the user.
-class TForm1 : public Form, public ScanSink {
+class MainWindow : public Form, public ScanSink {
  public:
-  explicit TForm1(Application& application);
-  ~TForm1() override;
+  explicit MainWindow(Application& application);
+  ~MainWindow() override;
 
-  Panel Panel1;
-  Image Image1;
-  ListView ListView1;
-  Label Label1;
-  CheckBox CheckBox1;
-  Edit Edit1;
-  Button Button3;
-  Button Button1;
-  StatusBar StatusBar1;
+  Panel ResultsPanel;
+  Image Banner;
+  ListView ResultList;
+  Label CodeLabel;
+  CheckBox BackupBox;
+  Edit CodeBox;
+  Button FullDiskButton;
+  Button FolderButton;
+  StatusBar StatusLine;
 
   void FormCreate();
   void FormCloseQuery(bool& CanClose);
-  void Image1Click();
-  void Edit1Change();
-  void Button3Click();
-  void Button1Click();
+  void BannerClick();
+  void CodeBoxChange();
+  void FullDiskButtonClick();
+  void FolderButtonClick();
   // The completion handler of every worker; also called directly when none could be made.
-  void threadterminate();
+  void ScanThreadEnded();
   // Ten characters of 0-9 and A-F, drawn anew at every call.
   static std::string RandomTitle();
 
@@ -79,7 +79,7 @@ class TForm1 : public Form, public ScanSink {
   // The notice that a pasted code lost its further lines stands until the next scan starts:
   // the running scan's paths and its end do not cover it.
   bool firstLineNoticeShown_ = false;
-  // Written by the UI thread whenever CheckBox1 changes, read by the worker.
+  // Written by the UI thread whenever BackupBox changes, read by the worker.
   std::atomic<bool> backupWanted_{false};
   WorkerFactory makeWorker_;
   DisplayQueue display_;

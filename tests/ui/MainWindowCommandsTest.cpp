@@ -14,8 +14,8 @@ namespace {
 enum class Step {
   TypeCode,       // the code box gets a (further) character
   EmptyCode,      // the code box is emptied
-  ClickFullDisk,  // Button3
-  ClickFolder,    // Button1
+  ClickFullDisk,  // FullDiskButton
+  ClickFolder,    // FolderButton
   PickFolder,     // the next folder dialog returns the test's folder
   CancelFolder,   // the next folder dialog is cancelled
   AnswerOk,       // the next close question is answered OK
@@ -151,19 +151,19 @@ Run RunState() {
 class ScanCommands : public ::testing::TestWithParam<Sequence> {
  protected:
   void Perform(Step step) {
-    TForm1& form = *window_.form;
+    MainWindow& form = *window_.form;
     switch (step) {
       case TypeCode:
-        form.Edit1.SetText(form.Edit1.Text() + "x");
+        form.CodeBox.SetText(form.CodeBox.Text() + "x");
         break;
       case EmptyCode:
-        form.Edit1.SetText("");
+        form.CodeBox.SetText("");
         break;
       case ClickFullDisk:
-        form.Button3.Click();
+        form.FullDiskButton.Click();
         break;
       case ClickFolder:
-        form.Button1.Click();
+        form.FolderButton.Click();
         break;
       case PickFolder:
         window_.Dialogs().AnswerFolder(folder_.String());
@@ -199,12 +199,12 @@ TEST_P(ScanCommands, LeaveTheWindowAsExpected) {
   window_.app.ProcessPostedCalls();
 
   const Expected& want = sequence.expected;
-  TForm1& form = *window_.form;
-  EXPECT_EQ(form.Button3.Caption(), want.button3);
-  EXPECT_EQ(form.Button3.Enabled(), want.button3Enabled);
-  EXPECT_EQ(form.Button1.Caption(), want.button1);
-  EXPECT_EQ(form.Button1.Enabled(), want.button1Enabled);
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, want.panel0);
+  MainWindow& form = *window_.form;
+  EXPECT_EQ(form.FullDiskButton.Caption(), want.button3);
+  EXPECT_EQ(form.FullDiskButton.Enabled(), want.button3Enabled);
+  EXPECT_EQ(form.FolderButton.Caption(), want.button1);
+  EXPECT_EQ(form.FolderButton.Enabled(), want.button1Enabled);
+  EXPECT_EQ(form.StatusLine.Panel(0).text, want.panel0);
   EXPECT_EQ(RunState(), want.run);
   EXPECT_EQ(window_.workers.Made(), want.workersMade);
   EXPECT_EQ(window_.app.Beeps(), want.beeps);

@@ -15,12 +15,12 @@ class RealScan : public ::testing::Test {
  protected:
   RealScan() : tree_(3, 5), useTree_(tree_.fileSystem) {
     window_.form->SetWorkerFactory(EngineWorkers());
-    window_.form->Edit1.SetText(InjectedCode);
+    window_.form->CodeBox.SetText(InjectedCode);
   }
 
   bool WaitForIdle() {
     return window_.app.RunUntil([this] {
-      return !window_.form->WorkerPending() && window_.form->Button3.Caption() == "全盘扫描";
+      return !window_.form->WorkerPending() && window_.form->FullDiskButton.Caption() == "全盘扫描";
     });
   }
 
@@ -33,29 +33,29 @@ TEST_F(RealScan, ChosenFolderRowsCountsAndIdleTexts) {
   // The second page's repair fails: each repair rewinds the page once to copy it.
   tree_.fileSystem.FailCall(Operation::Rewind, 1, 0, "page-0001.htm");
   window_.Dialogs().AnswerFolder(tree_.folder.String());
-  window_.form->Button1.Click();
+  window_.form->FolderButton.Click();
   ASSERT_TRUE(WaitForIdle());
 
-  TForm1& form = *window_.form;
-  const auto& rows = form.ListView1.Rows();
+  MainWindow& form = *window_.form;
+  const auto& rows = form.ResultList.Rows();
   ASSERT_EQ(rows.size(), tree_.infectedPaths.size());
   for (std::size_t row = 0; row < rows.size(); ++row) {
     EXPECT_EQ(rows[row].caption, tree_.infectedPaths[row]);
     EXPECT_EQ(rows[row].subItems[0], row == 1 ? "清除失败" : "清除成功") << row;
   }
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：4 清除：3 失败：1");
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
-  EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：4 清除：3 失败：1");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Hint(), "status:idle");
   EXPECT_EQ(ReadFile(tree_.infectedPaths[0]), "<html></html>\n");
   EXPECT_NE(ReadFile(tree_.infectedPaths[1]).find(InjectedCode), std::string::npos);
-  EXPECT_TRUE(form.Button1.Enabled());
-  EXPECT_TRUE(form.Button3.Enabled());
+  EXPECT_TRUE(form.FolderButton.Enabled());
+  EXPECT_TRUE(form.FullDiskButton.Enabled());
 }
 
 TEST_F(RealScan, BackupFollowsTheCheckBox) {
-  window_.form->CheckBox1.SetChecked(true);
+  window_.form->BackupBox.SetChecked(true);
   window_.Dialogs().AnswerFolder(tree_.folder.String());
-  window_.form->Button1.Click();
+  window_.form->FolderButton.Click();
   ASSERT_TRUE(WaitForIdle());
   const std::string backup =
       tree_.backups.String() + tree_.infectedPaths[0] + ".rename";  // the path's own "/"
@@ -67,11 +67,11 @@ TEST_F(RealScan, FullDiskWalksTheScannedKindsOnly) {
   const std::string skipped = cdrom.Write("disc.htm", InjectedCode);
   tree_.fileSystem.drives = std::vector<fs::Drive>{{cdrom.String(), fs::DriveKind::CdRom},
                                                    {tree_.folder.String(), fs::DriveKind::Fixed}};
-  window_.form->Button3.Click();
+  window_.form->FullDiskButton.Click();
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(window_.form->ListView1.Rows().size(), tree_.infectedPaths.size());
+  EXPECT_EQ(window_.form->ResultList.Rows().size(), tree_.infectedPaths.size());
   EXPECT_EQ(ReadFile(skipped), InjectedCode);
-  EXPECT_EQ(window_.form->StatusBar1.Panel(1).text, "感染：4 清除：4 失败：0");
+  EXPECT_EQ(window_.form->StatusLine.Panel(1).text, "感染：4 清除：4 失败：0");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 namespace pagescour::ui::testing {
 namespace {
 
-TEST(TForm1StartUp, ShowsTheIdleWindowWithBothScanButtonsDisabled) {
+TEST(MainWindowStartUp, ShowsTheIdleWindowWithBothScanButtonsDisabled) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   const ScanState& state = TheScanState();
 
   EXPECT_TRUE(state.ScanDone);
@@ -24,34 +24,34 @@ TEST(TForm1StartUp, ShowsTheIdleWindowWithBothScanButtonsDisabled) {
 
   EXPECT_EQ(form.Caption().size(), 10u);
   EXPECT_EQ(window.app.Title(), form.Caption());
-  EXPECT_EQ(form.Button3.Caption(), "全盘扫描");
-  EXPECT_EQ(form.Button1.Caption(), "扫描特定路径");
-  EXPECT_FALSE(form.Button3.Enabled());
-  EXPECT_FALSE(form.Button1.Enabled());
-  EXPECT_EQ(form.Edit1.Text(), "");
-  EXPECT_FALSE(form.CheckBox1.Checked());
-  EXPECT_EQ(form.CheckBox1.Caption(), "创建备份");
-  EXPECT_EQ(form.Label1.Caption(), "要清除的网页代码：");
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：0 清除：0 失败：0");
-  EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
-  EXPECT_EQ(form.Image1.LoadedResource(), "Bmp1");
-  ASSERT_EQ(form.ListView1.Columns().size(), 2u);
-  EXPECT_EQ(form.ListView1.Columns()[0].caption, "感染文件");
-  EXPECT_EQ(form.ListView1.Columns()[0].width, 340);
-  EXPECT_EQ(form.ListView1.Columns()[1].caption, "处理结果");
-  EXPECT_EQ(form.ListView1.Columns()[1].width, 95);
-  EXPECT_TRUE(form.ListView1.Rows().empty());
+  EXPECT_EQ(form.FullDiskButton.Caption(), "全盘扫描");
+  EXPECT_EQ(form.FolderButton.Caption(), "扫描特定路径");
+  EXPECT_FALSE(form.FullDiskButton.Enabled());
+  EXPECT_FALSE(form.FolderButton.Enabled());
+  EXPECT_EQ(form.CodeBox.Text(), "");
+  EXPECT_FALSE(form.BackupBox.Checked());
+  EXPECT_EQ(form.BackupBox.Caption(), "创建备份");
+  EXPECT_EQ(form.CodeLabel.Caption(), "要清除的网页代码：");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：0 清除：0 失败：0");
+  EXPECT_EQ(form.StatusLine.Hint(), "status:idle");
+  EXPECT_EQ(form.Banner.LoadedResource(), "Bmp1");
+  ASSERT_EQ(form.ResultList.Columns().size(), 2u);
+  EXPECT_EQ(form.ResultList.Columns()[0].caption, "感染文件");
+  EXPECT_EQ(form.ResultList.Columns()[0].width, 340);
+  EXPECT_EQ(form.ResultList.Columns()[1].caption, "处理结果");
+  EXPECT_EQ(form.ResultList.Columns()[1].width, 95);
+  EXPECT_TRUE(form.ResultList.Rows().empty());
 
-  const std::vector<Control*> tabOrder{&form.Button3, &form.Panel1, &form.Button1, &form.Edit1,
-                                       &form.CheckBox1};
+  const std::vector<Control*> tabOrder{&form.FullDiskButton, &form.ResultsPanel, &form.FolderButton,
+                                       &form.CodeBox, &form.BackupBox};
   EXPECT_EQ(form.TabOrder(), tabOrder);
 }
 
-TEST(TForm1StartUp, RandomTitleIsTenHexDigitsDrawnAnewEachTime) {
+TEST(MainWindowStartUp, RandomTitleIsTenHexDigitsDrawnAnewEachTime) {
   std::set<std::string> titles;
   for (int start = 0; start < 50; ++start) {
-    const std::string title = TForm1::RandomTitle();
+    const std::string title = MainWindow::RandomTitle();
     ASSERT_EQ(title.size(), 10u) << title;
     EXPECT_TRUE(std::all_of(title.begin(), title.end(), [](char c) {
       return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -62,33 +62,33 @@ TEST(TForm1StartUp, RandomTitleIsTenHexDigitsDrawnAnewEachTime) {
   EXPECT_GT(titles.size(), 45u);
 }
 
-TEST(TForm1StartUp, EachWindowGetsItsOwnCaption) {
+TEST(MainWindowStartUp, EachWindowGetsItsOwnCaption) {
   std::set<std::string> captions;
   for (int start = 0; start < 5; ++start) captions.insert(HeadlessWindow().form->Caption());
   EXPECT_EQ(captions.size(), 5u);
 }
 
-TEST(TForm1Banner, ClickOpensTheHomePageOnly) {
+TEST(MainWindowBanner, ClickOpensTheHomePageOnly) {
   HeadlessWindow window;
-  window.form->Image1.Click();
+  window.form->Banner.Click();
   ASSERT_EQ(window.app.OpenedUrls().size(), 1u);
   EXPECT_EQ(window.app.OpenedUrls()[0], PAGESCOUR_HOMEPAGE);
-  EXPECT_EQ(window.form->StatusBar1.Panel(0).text, "空闲");
+  EXPECT_EQ(window.form->StatusLine.Panel(0).text, "空闲");
 }
 
-TEST(TForm1Progress, ShowsRowsCountsAndTextsOfAScanInOrder) {
+TEST(MainWindowProgress, ShowsRowsCountsAndTextsOfAScanInOrder) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
-  form.Edit1.SetText("<script>bad()</script>");
+  MainWindow& form = *window.form;
+  form.CodeBox.SetText("<script>bad()</script>");
   window.workers.ReportNext({{"/site/a.htm", true}, {"/site/b.php", false}, {"/site/c.js", true}});
-  form.Button3.Click();
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "扫描开始");
-  EXPECT_EQ(form.StatusBar1.Hint(), "status: begin");
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：0 清除：0 失败：0");
+  form.FullDiskButton.Click();
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "扫描开始");
+  EXPECT_EQ(form.StatusLine.Hint(), "status: begin");
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：0 清除：0 失败：0");
   EXPECT_EQ(TheScanState().CodeToRemove, "<script>bad()</script>");
 
   ASSERT_TRUE(window.EndWorker());
-  const auto& rows = form.ListView1.Rows();
+  const auto& rows = form.ResultList.Rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].caption, "/site/a.htm");
   EXPECT_EQ(rows[0].subItems, std::vector<std::string>{"清除成功"});
@@ -99,93 +99,93 @@ TEST(TForm1Progress, ShowsRowsCountsAndTextsOfAScanInOrder) {
   EXPECT_EQ(rows[0].color, std::nullopt) << "the list's navy";
   EXPECT_EQ(rows[1].color, Red);
   EXPECT_EQ(rows[2].color, std::nullopt);
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：3 清除：2 失败：1");
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
-  EXPECT_EQ(form.StatusBar1.Hint(), "status:idle");
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：3 清除：2 失败：1");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Hint(), "status:idle");
 }
 
-TEST(TForm1Progress, ASecondScanAppendsBelowAndCountsFromZero) {
+TEST(MainWindowProgress, ASecondScanAppendsBelowAndCountsFromZero) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
-  form.Edit1.SetText("code");
+  MainWindow& form = *window.form;
+  form.CodeBox.SetText("code");
   window.workers.ReportNext({{"/one/a.htm", true}, {"/one/b.htm", true}});
-  form.Button3.Click();
+  form.FullDiskButton.Click();
   ASSERT_TRUE(window.EndWorker());
 
   window.workers.ReportNext({{"/two/c.htm", false}});
-  form.Button3.Click();
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：0 清除：0 失败：0");
+  form.FullDiskButton.Click();
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：0 清除：0 失败：0");
   EXPECT_EQ(TheScanState().InfectedCount, 0);
   ASSERT_TRUE(window.EndWorker());
 
-  const auto& rows = form.ListView1.Rows();
+  const auto& rows = form.ResultList.Rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2].caption, "/two/c.htm");
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：1 清除：0 失败：1");
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：1 清除：0 失败：1");
 }
 
-TEST(TForm1Progress, ScanningShowsTheLatestPathInPanelAndHint) {
+TEST(MainWindowProgress, ScanningShowsTheLatestPathInPanelAndHint) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   form.ShowScanning("/srv/www/index.html");
   form.ShowScanning("/srv/www/about.html");
   window.app.ProcessPostedCalls();
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "正在扫描：/srv/www/about.html");
-  EXPECT_EQ(form.StatusBar1.Hint(), "正在扫描：/srv/www/about.html");
-  EXPECT_TRUE(form.ListView1.Rows().empty());
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "正在扫描：/srv/www/about.html");
+  EXPECT_EQ(form.StatusLine.Hint(), "正在扫描：/srv/www/about.html");
+  EXPECT_TRUE(form.ResultList.Rows().empty());
 }
 
 // Many results from the worker thread: all rows, in order, before the completion handler.
-TEST(TForm1Progress, CompletionHandlerRunsAfterEveryDisplayCall) {
+TEST(MainWindowProgress, CompletionHandlerRunsAfterEveryDisplayCall) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   std::vector<FakeResult> results;
   for (int file = 0; file < 20000; ++file) {
     results.push_back({"/bulk/" + std::to_string(file) + ".htm", file % 7 != 0});
   }
   window.workers.ReportNext(results);
-  form.Edit1.SetText("code");
+  form.CodeBox.SetText("code");
   std::size_t rowsAtEnd = 0;
-  form.Button3.Click();
+  form.FullDiskButton.Click();
   window.workers.OpenAll();
   ASSERT_TRUE(window.app.RunUntil([&] {
     if (form.WorkerPending()) return false;
-    rowsAtEnd = form.ListView1.Rows().size();
+    rowsAtEnd = form.ResultList.Rows().size();
     return true;
   }));
   EXPECT_EQ(rowsAtEnd, results.size());
-  const auto& rows = form.ListView1.Rows();
+  const auto& rows = form.ResultList.Rows();
   for (std::size_t row = 0; row < results.size(); ++row) {
     ASSERT_EQ(rows[row].caption, results[row].path);
     ASSERT_EQ(rows[row].subItems[0], results[row].cleaned ? "清除成功" : "清除失败");
   }
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：20000 清除：17142 失败：2858");
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：20000 清除：17142 失败：2858");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
 }
 
-TEST(TForm1Progress, BackupWantedFollowsTheCheckBoxAcrossThreads) {
+TEST(MainWindowProgress, BackupWantedFollowsTheCheckBoxAcrossThreads) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   auto askFromAnotherThread = [&form] {
     bool wanted = false;
     std::thread([&] { wanted = form.BackupWanted(); }).join();
     return wanted;
   };
   EXPECT_FALSE(askFromAnotherThread());
-  form.CheckBox1.SetChecked(true);
+  form.BackupBox.SetChecked(true);
   EXPECT_TRUE(askFromAnotherThread());
-  form.CheckBox1.SetChecked(false);
+  form.BackupBox.SetChecked(false);
   EXPECT_FALSE(askFromAnotherThread());
 }
 
-TEST(TForm1FolderDialog, OffersAnExistingChosenFolderAndKeepsTheChoice) {
+TEST(MainWindowFolderDialog, OffersAnExistingChosenFolderAndKeepsTheChoice) {
   HeadlessWindow window;
   TemporaryFolder first, second;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   TheScanState().ChosenFolder = first.String();
-  form.Edit1.SetText("code");
+  form.CodeBox.SetText("code");
   window.Dialogs().AnswerFolder(second.String());
-  form.Button1.Click();
+  form.FolderButton.Click();
 
   ASSERT_EQ(window.Dialogs().History().size(), 1u);
   EXPECT_EQ(window.Dialogs().History()[0].text, "选择扫描路径");
@@ -196,7 +196,7 @@ TEST(TForm1FolderDialog, OffersAnExistingChosenFolderAndKeepsTheChoice) {
   EXPECT_EQ(TheScanState().ChosenFolder, second.String()) << "kept after the scan";
 }
 
-TEST(TForm1FolderDialog, EmptiesAVanishedFolderEvenWhenCancelled) {
+TEST(MainWindowFolderDialog, EmptiesAVanishedFolderEvenWhenCancelled) {
   HeadlessWindow window;
   std::string vanished;
   {
@@ -204,9 +204,9 @@ TEST(TForm1FolderDialog, EmptiesAVanishedFolderEvenWhenCancelled) {
     vanished = gone.String();
   }
   TheScanState().ChosenFolder = vanished;
-  window.form->Edit1.SetText("code");
+  window.form->CodeBox.SetText("code");
   window.Dialogs().AnswerFolder(std::nullopt);
-  window.form->Button1.Click();
+  window.form->FolderButton.Click();
 
   ASSERT_EQ(window.Dialogs().History().size(), 1u);
   EXPECT_EQ(window.Dialogs().History()[0].caption, "") << "nothing preselected";
@@ -215,47 +215,47 @@ TEST(TForm1FolderDialog, EmptiesAVanishedFolderEvenWhenCancelled) {
   EXPECT_TRUE(TheScanState().ScanDone);
 }
 
-TEST(TForm1FolderDialog, CancelKeepsAnExistingChosenFolder) {
+TEST(MainWindowFolderDialog, CancelKeepsAnExistingChosenFolder) {
   HeadlessWindow window;
   TemporaryFolder kept;
   TheScanState().ChosenFolder = kept.String();
-  window.form->Edit1.SetText("code");
+  window.form->CodeBox.SetText("code");
   window.Dialogs().AnswerFolder(std::nullopt);
-  window.form->Button1.Click();
+  window.form->FolderButton.Click();
   EXPECT_EQ(TheScanState().ChosenFolder, kept.String());
-  EXPECT_EQ(window.form->Button1.Caption(), "扫描特定路径");
+  EXPECT_EQ(window.form->FolderButton.Caption(), "扫描特定路径");
 }
 
 // A paste cut to its first line is told in panel 0 and the hint until the next scan starts:
 // a running scan's paths and its end leave the notice standing.
-TEST(TForm1CodeBox, FirstLineNoticeStandsUntilTheNextScanStarts) {
+TEST(MainWindowCodeBox, FirstLineNoticeStandsUntilTheNextScanStarts) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
+  MainWindow& form = *window.form;
   const std::string notice = "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
-  form.Edit1.SetText("code");
+  form.CodeBox.SetText("code");
   window.workers.ReportNext({{"/site/a.htm", false}});
-  form.Button3.Click();
-  form.Edit1.LinesDropped();
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, notice);
-  EXPECT_EQ(form.StatusBar1.Hint(), notice);
+  form.FullDiskButton.Click();
+  form.CodeBox.LinesDropped();
+  EXPECT_EQ(form.StatusLine.Panel(0).text, notice);
+  EXPECT_EQ(form.StatusLine.Hint(), notice);
 
   ASSERT_TRUE(window.EndWorker());
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, notice);
-  EXPECT_EQ(form.StatusBar1.Hint(), notice);
-  ASSERT_EQ(form.ListView1.Rows().size(), 1u) << "the scan's results still show";
-  EXPECT_EQ(form.StatusBar1.Panel(1).text, "感染：1 清除：0 失败：1");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, notice);
+  EXPECT_EQ(form.StatusLine.Hint(), notice);
+  ASSERT_EQ(form.ResultList.Rows().size(), 1u) << "the scan's results still show";
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：1 清除：0 失败：1");
 
   window.workers.ReportNext({});
-  form.Button3.Click();
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "扫描开始");
-  EXPECT_EQ(form.StatusBar1.Hint(), "status: begin");
+  form.FullDiskButton.Click();
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "扫描开始");
+  EXPECT_EQ(form.StatusLine.Hint(), "status: begin");
   ASSERT_TRUE(window.EndWorker());
-  EXPECT_EQ(form.StatusBar1.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
 }
 
 // The root of the file system, by any name, is asked about once before its scan starts;
 // Cancel leaves everything as it was. Any other folder starts at once.
-TEST(TForm1FolderDialog, WholeFileSystemIsAskedAboutOnce) {
+TEST(MainWindowFolderDialog, WholeFileSystemIsAskedAboutOnce) {
   TemporaryFolder site;
   std::filesystem::create_directory_symlink("/", site.Path() / "root-link");
   struct Case {
@@ -275,10 +275,10 @@ TEST(TForm1FolderDialog, WholeFileSystemIsAskedAboutOnce) {
     SCOPED_TRACE(c.name);
     HeadlessWindow window;
     TheScanState().ChosenFolder = site.String();
-    window.form->Edit1.SetText("code");
+    window.form->CodeBox.SetText("code");
     window.Dialogs().AnswerFolder(c.folder);
     if (c.answer) window.Dialogs().AnswerQuestion(*c.answer);
-    window.form->Button1.Click();
+    window.form->FolderButton.Click();
 
     const auto& shown = window.Dialogs().History();
     ASSERT_EQ(shown.size(), c.answer ? 2u : 1u);
@@ -288,19 +288,19 @@ TEST(TForm1FolderDialog, WholeFileSystemIsAskedAboutOnce) {
       EXPECT_EQ(shown[1].caption, "pagescour");
     }
     EXPECT_EQ(window.workers.Made(), c.starts ? 1u : 0u);
-    EXPECT_EQ(window.form->Button1.Caption(), c.starts ? "停止扫描" : "扫描特定路径");
-    EXPECT_EQ(window.form->StatusBar1.Panel(0).text, c.starts ? "扫描开始" : "空闲");
+    EXPECT_EQ(window.form->FolderButton.Caption(), c.starts ? "停止扫描" : "扫描特定路径");
+    EXPECT_EQ(window.form->StatusLine.Panel(0).text, c.starts ? "扫描开始" : "空闲");
     EXPECT_EQ(TheScanState().ChosenFolder, c.starts ? c.folder : site.String());
   }
 }
 
 // The completion handler runs from the question's own loop; the answer OK then closes at
 // once, and the handler's later Close finds the window closed: one question in all.
-TEST(TForm1Close, WorkerEndingWhileTheQuestionIsOpenClosesAtOnce) {
+TEST(MainWindowClose, WorkerEndingWhileTheQuestionIsOpenClosesAtOnce) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
-  form.Edit1.SetText("code");
-  form.Button3.Click();
+  MainWindow& form = *window.form;
+  form.CodeBox.SetText("code");
+  form.FullDiskButton.Click();
   window.Dialogs().AnswerQuestion(Answer::Ok, [&] { ASSERT_TRUE(window.EndWorker()); });
   form.Close();
   EXPECT_TRUE(form.Closed());
@@ -309,11 +309,11 @@ TEST(TForm1Close, WorkerEndingWhileTheQuestionIsOpenClosesAtOnce) {
   EXPECT_EQ(window.Dialogs().History().size(), 1u);
 }
 
-TEST(TForm1Close, CancelThenWorkerEndLeavesTheWindowOpen) {
+TEST(MainWindowClose, CancelThenWorkerEndLeavesTheWindowOpen) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
-  form.Edit1.SetText("code");
-  form.Button3.Click();
+  MainWindow& form = *window.form;
+  form.CodeBox.SetText("code");
+  form.FullDiskButton.Click();
   window.Dialogs().AnswerQuestion(Answer::Cancel);
   form.Close();
   ASSERT_TRUE(window.EndWorker());
@@ -324,11 +324,11 @@ TEST(TForm1Close, CancelThenWorkerEndLeavesTheWindowOpen) {
   EXPECT_EQ(window.Dialogs().History().size(), 1u);
 }
 
-TEST(TForm1Close, ApplicationLoopEndsWhenTheWindowClosesItself) {
+TEST(MainWindowClose, ApplicationLoopEndsWhenTheWindowClosesItself) {
   HeadlessWindow window;
-  TForm1& form = *window.form;
-  form.Edit1.SetText("code");
-  form.Button3.Click();
+  MainWindow& form = *window.form;
+  form.CodeBox.SetText("code");
+  form.FullDiskButton.Click();
   window.Dialogs().AnswerQuestion(Answer::Ok);
   form.Close();
   window.workers.OpenAll();

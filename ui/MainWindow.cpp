@@ -1,4 +1,4 @@
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include <chrono>
 #include <random>
@@ -25,17 +25,18 @@ WorkerFactory EngineWorkers() {
   };
 }
 
-TForm1::TForm1(Application& application)
-    : Form(application, "Form1", {261, 198, 472, 368}),
-      Panel1(*this, "Panel1", {8, 8, 457, 249}, "Panel1"),
-      Image1(Panel1, "Image1", {8, 8, 441, 85}),
-      ListView1(Panel1, "ListView1", {8, 96, 441, 145}, {{"感染文件", 340}, {"处理结果", 95}}),
-      Label1(*this, "Label1", {8, 264, 108, 12}, "要清除的网页代码："),
-      CheckBox1(*this, "CheckBox1", {384, 260, 80, 17}, "创建备份"),
-      Edit1(*this, "Edit1", {8, 280, 457, 20}),
-      Button3(*this, "Button3", {40, 304, 89, 41}, texts::FullDiskIdle),
-      Button1(*this, "Button1", {176, 304, 121, 41}, texts::ChosenFolderIdle),
-      StatusBar1(*this, "StatusBar1", {0, 349, 472, 19}, {{300, texts::Idle}, {50, ""}}),
+MainWindow::MainWindow(Application& application)
+    : Form(application, "MainWindow", {261, 198, 472, 368}),
+      ResultsPanel(*this, "ResultsPanel", {8, 8, 457, 249}, "ResultsPanel"),
+      Banner(ResultsPanel, "Banner", {8, 8, 441, 85}),
+      ResultList(ResultsPanel, "ResultList", {8, 96, 441, 145},
+                 {{"感染文件", 340}, {"处理结果", 95}}),
+      CodeLabel(*this, "CodeLabel", {8, 264, 108, 12}, "要清除的网页代码："),
+      BackupBox(*this, "BackupBox", {384, 260, 80, 17}, "创建备份"),
+      CodeBox(*this, "CodeBox", {8, 280, 457, 20}),
+      FullDiskButton(*this, "FullDiskButton", {40, 304, 89, 41}, texts::FullDiskIdle),
+      FolderButton(*this, "FolderButton", {176, 304, 121, 41}, texts::ChosenFolderIdle),
+      StatusLine(*this, "StatusLine", {0, 349, 472, 19}, {{300, texts::Idle}, {50, ""}}),
       makeWorker_(EngineWorkers()),
       display_(
           application, [this](std::vector<DisplayCall>& batch) { ApplyDisplayBatch(batch); },
@@ -43,23 +44,23 @@ TForm1::TForm1(Application& application)
           [&application](std::chrono::milliseconds delay, std::function<void()> call) {
             return application.RunLater(delay, std::move(call));
           }) {
-  ListView1.SetFont({12, Navy});
-  Label1.SetFont({12, 0x000000});
-  Edit1.SetFont({12, Navy});
-  StatusBar1.SetHint(texts::HintIdle);
-  SetTabOrder({&Button3, &Panel1, &Button1, &Edit1, &CheckBox1});
+  ResultList.SetFont({12, Navy});
+  CodeLabel.SetFont({12, 0x000000});
+  CodeBox.SetFont({12, Navy});
+  StatusLine.SetHint(texts::HintIdle);
+  SetTabOrder({&FullDiskButton, &ResultsPanel, &FolderButton, &CodeBox, &BackupBox});
 
   OnCreate = [this] { FormCreate(); };
   OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
-  Image1.OnClick = [this] { Image1Click(); };
-  Edit1.OnChange = [this] { Edit1Change(); };
-  Edit1.OnLinesDropped = [this] { ShowFirstLineOnly(); };
-  Button3.OnClick = [this] { Button3Click(); };
-  Button1.OnClick = [this] { Button1Click(); };
-  CheckBox1.OnChange = [this] { backupWanted_ = CheckBox1.Checked(); };
+  Banner.OnClick = [this] { BannerClick(); };
+  CodeBox.OnChange = [this] { CodeBoxChange(); };
+  CodeBox.OnLinesDropped = [this] { ShowFirstLineOnly(); };
+  FullDiskButton.OnClick = [this] { FullDiskButtonClick(); };
+  FolderButton.OnClick = [this] { FolderButtonClick(); };
+  BackupBox.OnChange = [this] { backupWanted_ = BackupBox.Checked(); };
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   // A window that goes away stops its scan and waits for the worker, which still reports
   // into this window until its body ends. The wait comes before the worker is destroyed:
   // a body that has not begun yet must not find its object half gone.
@@ -69,7 +70,7 @@ TForm1::~TForm1() {
   worker_.reset();
 }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
   ScanState& state = TheScanState();
   state.ScanDone = true;
   state.CloseRequested = false;
@@ -79,18 +80,18 @@ void TForm1::FormCreate() {
   SetCaption(title);
 
   state.ResetCounts();
-  StatusBar1.SetPanelText(1, texts::Counts(0, 0, 0));
+  StatusLine.SetPanelText(1, texts::Counts(0, 0, 0));
   state.ScanActive = false;
 
-  Button1.SetCaption(texts::ChosenFolderIdle);
-  Button1.SetEnabled(false);
-  Button3.SetEnabled(false);
+  FolderButton.SetCaption(texts::ChosenFolderIdle);
+  FolderButton.SetEnabled(false);
+  FullDiskButton.SetEnabled(false);
 
-  Image1.LoadBitmapResource("Bmp1");
+  Banner.LoadBitmapResource("Bmp1");
   Refresh();
 }
 
-std::string TForm1::RandomTitle() {
+std::string MainWindow::RandomTitle() {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string title;
   for (int draw = 0; draw < 10; ++draw) {
@@ -102,50 +103,50 @@ std::string TForm1::RandomTitle() {
   return title;
 }
 
-void TForm1::Image1Click() { App().OpenUrl(PAGESCOUR_HOMEPAGE); }
+void MainWindow::BannerClick() { App().OpenUrl(PAGESCOUR_HOMEPAGE); }
 
-void TForm1::ShowScanning(const std::string& path) { display_.ShowScanning(path); }
+void MainWindow::ShowScanning(const std::string& path) { display_.ShowScanning(path); }
 
-void TForm1::Treated(const PageOutcome& outcome, const Tally& counts) {
+void MainWindow::Treated(const PageOutcome& outcome, const Tally& counts) {
   display_.Treated(outcome, counts);
 }
 
-void TForm1::ShowScanStart() {
+void MainWindow::ShowScanStart() {
   firstLineNoticeShown_ = false;
-  StatusBar1.SetPanelText(0, texts::ScanStarted);
-  StatusBar1.SetHint(texts::HintScanStarted);
-  StatusBar1.SetPanelText(1, texts::Counts(0, 0, 0));
+  StatusLine.SetPanelText(0, texts::ScanStarted);
+  StatusLine.SetHint(texts::HintScanStarted);
+  StatusLine.SetPanelText(1, texts::Counts(0, 0, 0));
 }
 
-void TForm1::ShowIdle() {
+void MainWindow::ShowIdle() {
   if (firstLineNoticeShown_) return;
-  StatusBar1.SetPanelText(0, texts::Idle);
-  StatusBar1.SetHint(texts::HintIdle);
+  StatusLine.SetPanelText(0, texts::Idle);
+  StatusLine.SetHint(texts::HintIdle);
 }
 
 // Only the first line of the code would be removed from each page; the user must know.
-void TForm1::ShowFirstLineOnly() {
+void MainWindow::ShowFirstLineOnly() {
   firstLineNoticeShown_ = true;
-  StatusBar1.SetPanelText(0, texts::CodeFirstLineOnly);
-  StatusBar1.SetHint(texts::CodeFirstLineOnly);
+  StatusLine.SetPanelText(0, texts::CodeFirstLineOnly);
+  StatusLine.SetHint(texts::CodeFirstLineOnly);
 }
 
 // Applies a batch as the calls would have one by one, but touches each control once:
 // panel texts that a later call of the batch overwrites are never shown anyway.
-void TForm1::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
+void MainWindow::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
   std::vector<ListRow> rows;
   const std::string* scanning = nullptr;  // the last path of panel 0
   const std::string* hinted = nullptr;    // the last path of the hint
   const Tally* counts = nullptr;
 
   auto flush = [&] {
-    ListView1.AppendRows(std::move(rows));
+    ResultList.AppendRows(std::move(rows));
     rows.clear();
     if (firstLineNoticeShown_) scanning = hinted = nullptr;
-    if (scanning) StatusBar1.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
-    if (hinted) StatusBar1.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
+    if (scanning) StatusLine.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
+    if (hinted) StatusLine.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
     if (counts) {
-      StatusBar1.SetPanelText(1, texts::Counts(counts->infected, counts->cleaned, counts->failed));
+      StatusLine.SetPanelText(1, texts::Counts(counts->infected, counts->cleaned, counts->failed));
     }
     scanning = hinted = nullptr;
     counts = nullptr;

@@ -2,40 +2,40 @@
 // a worker.
 #include <exception>
 
+#include "ui/MainWindow.h"
 #include "ui/ScanState.h"
-#include "ui/TForm1.h"
 #include "ui/WindowTexts.h"
 
 namespace pagescour::ui {
 
-void TForm1::Edit1Change() {
-  const bool haveCode = !Edit1.Text().empty();
-  Button1.SetEnabled(haveCode);
-  Button3.SetEnabled(haveCode);
+void MainWindow::CodeBoxChange() {
+  const bool haveCode = !CodeBox.Text().empty();
+  FolderButton.SetEnabled(haveCode);
+  FullDiskButton.SetEnabled(haveCode);
 }
 
-void TForm1::Button3Click() {
-  if (Button3.Caption() != texts::FullDiskIdle) {
-    StopScan(Button3, texts::FullDiskIdle);
+void MainWindow::FullDiskButtonClick() {
+  if (FullDiskButton.Caption() != texts::FullDiskIdle) {
+    StopScan(FullDiskButton, texts::FullDiskIdle);
     return;
   }
-  if (RefusedWhileWorkerPending(Button3)) return;
-  StartScan(ScanKind::FullDisk, Button3, Button1);
+  if (RefusedWhileWorkerPending(FullDiskButton)) return;
+  StartScan(ScanKind::FullDisk, FullDiskButton, FolderButton);
 }
 
-void TForm1::Button1Click() {
-  if (Button1.Caption() != texts::ChosenFolderIdle) {
-    StopScan(Button1, texts::ChosenFolderIdle);
+void MainWindow::FolderButtonClick() {
+  if (FolderButton.Caption() != texts::ChosenFolderIdle) {
+    StopScan(FolderButton, texts::ChosenFolderIdle);
     return;
   }
-  if (RefusedWhileWorkerPending(Button1)) return;
+  if (RefusedWhileWorkerPending(FolderButton)) return;
   if (!ChooseFolderToScan()) return;
-  StartScan(ScanKind::ChosenFolder, Button1, Button3);
+  StartScan(ScanKind::ChosenFolder, FolderButton, FullDiskButton);
 }
 
 // A click that ends in a repair of every page on the machine must not come from a slip: a
 // folder that is the whole file system is asked about once more, and kept only on OK.
-bool TForm1::ChooseFolderToScan() {
+bool MainWindow::ChooseFolderToScan() {
   ScanState& state = TheScanState();
   std::string folder = state.ChosenFolder;
   if (!SelectDirectory(App().UserDialogs(), texts::FolderPrompt, folder)) {
@@ -53,16 +53,16 @@ bool TForm1::ChooseFolderToScan() {
 // The code box enables both start buttons, also while an earlier worker is still running
 // or stopping. Its scan state is shared, so a start then is refused: the button greys out
 // with a beep until that worker's end enables it again.
-bool TForm1::RefusedWhileWorkerPending(Button& clicked) {
+bool MainWindow::RefusedWhileWorkerPending(Button& clicked) {
   if (!worker_) return false;
   App().Beep();
   clicked.SetEnabled(false);
   return true;
 }
 
-void TForm1::StartScan(ScanKind kind, Button& own, Button& other) {
+void MainWindow::StartScan(ScanKind kind, Button& own, Button& other) {
   ScanState& state = TheScanState();
-  state.CodeToRemove = Edit1.Text();
+  state.CodeToRemove = CodeBox.Text();
   state.ScanDone = false;
   state.ResetCounts();
 
@@ -76,38 +76,38 @@ void TForm1::StartScan(ScanKind kind, Button& own, Button& other) {
     options.backup = [this] { return BackupWanted(); };
     options.threads = state.ScanThreads;
     worker_ = makeWorker_(
-        kind, display_, [this] { threadterminate(); },
+        kind, display_, [this] { ScanThreadEnded(); },
         ScanJob{std::move(options), *this, ScanRun{state.ScanActive, state.ScanDone, state},
                 state.ChosenFolder});
   } catch (const std::exception&) {
     state.ScanActive = false;
     state.ScanDone = true;
-    threadterminate();
+    ScanThreadEnded();
   }
 }
 
-void TForm1::StopScan(Button& own, const std::string& idleCaption) {
+void MainWindow::StopScan(Button& own, const std::string& idleCaption) {
   TheScanState().ScanActive = false;
   own.SetCaption(idleCaption);
   own.SetEnabled(false);
 }
 
-void TForm1::threadterminate() {
+void MainWindow::ScanThreadEnded() {
   // The body has ended and this was its last post, so the wait is short.
   if (worker_) worker_->WaitFor();
   worker_.reset();
 
   const bool hadCode = !TheScanState().CodeToRemove.empty();
-  Button3.SetCaption(texts::FullDiskIdle);
-  if (hadCode) Button3.SetEnabled(true);
-  Button1.SetCaption(texts::ChosenFolderIdle);
-  if (hadCode) Button1.SetEnabled(true);
+  FullDiskButton.SetCaption(texts::FullDiskIdle);
+  if (hadCode) FullDiskButton.SetEnabled(true);
+  FolderButton.SetCaption(texts::ChosenFolderIdle);
+  if (hadCode) FolderButton.SetEnabled(true);
   ShowIdle();
 
   if (TheScanState().CloseRequested) Close();
 }
 
-void TForm1::FormCloseQuery(bool& CanClose) {
+void MainWindow::FormCloseQuery(bool& CanClose) {
   ScanState& state = TheScanState();
   if (state.ScanDone) {
     CanClose = true;
