@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/CodeSearcher.h"
 #include "engine/Infection.h"
 #include "engine/fs/FileSystem.h"
+#include "engine/match/CodeSearcher.h"
 #include "tests/support/MemoryFile.h"
 
 namespace {

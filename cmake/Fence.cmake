@@ -30,7 +30,8 @@ else()
 endif()
 
 # The engine's public headers; its backend's, for itself and its tests alone.
-pagescour_fence(engine engine/*.h engine/state/*.h engine/fs/*.h engine/match/*.h)
+pagescour_fence(engine engine/*.h engine/state/*.h engine/fs/*.h engine/match/*.h engine/text/*.h)
+pagescour_fence(texts texts/*.h)
 pagescour_fence(engine-backend engine/fs/${PAGESCOUR_BACKEND})
 # What the program entries and the window legitimately share with a backend.
 pagescour_fence(platform ${PAGESCOUR_PLATFORM_HEADERS})

@@ -1,6 +1,6 @@
 #include "engine/CodeMatcher.h"
 
-#include "engine/CodeSearcher.h"
+#include "engine/match/CodeSearcher.h"
 #include "engine/match/MultiLiteral.h"
 
 namespace pagescour {

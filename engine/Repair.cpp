@@ -12,20 +12,6 @@ namespace {
 // still fit in a name.
 constexpr std::size_t ShortStemLimit = 240;
 
-// Reads count bytes from the file's current position and writes them to "to", or drops
-// them when there is no "to".
-bool CopyBytes(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count, Scratch& scratch,
-               std::size_t piece) {
-  std::vector<char>& buffer = scratch.Buffer(piece);
-  while (count > 0) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count));
-    if (ReadFully(from, buffer.data(), wanted) != static_cast<std::int64_t>(wanted)) return false;
-    if (to != nullptr && !to->Write(buffer.data(), wanted)) return false;
-    count -= wanted;
-  }
-  return true;
-}
-
 // Why a commit over the page was refused, told once the refusal is in: another writer's
 // change is no failure of the system.
 PageProblem CommitProblem(fs::ErrorNumber error, fs::Folder& folder, const std::string& name,
@@ -158,7 +144,7 @@ StepResult BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& 
     fs::ClearSystemError();
     const fs::FileInfo* original = file->Info();
     if (original == nullptr) return StepResult::FailedNow();
-    if (!CopyBytes(*file, &temp->File(), original->identity.size, scratch, DefaultReadPieceSize) ||
+    if (!CopyWithout(*file, temp->File(), {}, scratch, DefaultReadPieceSize) ||
         !temp->File().KeepAttributesOf(*file, fs::Ownership::Mine) ||
         !temp->File().SetModifiedTime(original->identity.modifiedNanoseconds) ||
         !temp->CommitAs(backupName)) {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/CodeSearcher.h"
 #include "engine/Infection.h"
+#include "engine/match/CodeSearcher.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/support/MemoryFile.h"
 

@@ -2,6 +2,7 @@
 // a worker.
 #include <exception>
 
+#include "engine/fs/FileSystem.h"
 #include "ui/MainWindow.h"
 #include "ui/ScanState.h"
 #include "ui/WindowTexts.h"
@@ -42,7 +43,7 @@ bool MainWindow::ChooseFolderToScan() {
     state.ChosenFolder = folder;  // emptied when it named no folder any more
     return false;
   }
-  if (IsWholeFileSystem(folder) &&
+  if (fs::IsWholeFileSystem(fs::CurrentFileSystem(), folder) &&
       App().MessageBox(texts::WholeFileSystemQuestion, texts::QuestionCaption) != Answer::Ok) {
     return false;
   }

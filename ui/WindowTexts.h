@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/state/ResultTexts.h"
+#include "texts/ResultTexts.h"
 
 // The window's texts. They are written in UTF-8, which is the locale's encoding on Linux; a
 // build for a system whose 8-bit encoding differs must compile them into that encoding

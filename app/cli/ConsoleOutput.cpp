@@ -2,7 +2,7 @@
 
 #include "app/cli/Notices.h"
 #include "app/cli/System.h"
-#include "engine/state/ResultTexts.h"
+#include "texts/ResultTexts.h"
 
 namespace pagescour::cli {
 

@@ -3,44 +3,9 @@
 namespace pagescour::cli {
 namespace {
 
-// Bytes of the sequence a lead byte starts, and the range its second byte must lie in; 0 for
-// a byte that starts none.
-struct Lead {
-  int length;
-  unsigned char low;
-  unsigned char high;
-};
-
-Lead LeadOf(unsigned char byte) {
-  if (byte < 0x80) return {1, 0, 0};
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};  // no overlong forms
-  if (byte == 0xED) return {3, 0x80, 0x9F};  // no surrogates
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};  // nothing past U+10FFFF
-  return {0, 0, 0};
-}
-
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const Lead lead = LeadOf(static_cast<unsigned char>(text[at]));
-    if (lead.length == 0 || at + static_cast<std::size_t>(lead.length) > text.size()) return false;
-    for (int i = 1; i < lead.length; ++i) {
-      const auto byte = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-      const unsigned char low = i == 1 ? lead.low : 0x80;
-      const unsigned char high = i == 1 ? lead.high : 0xBF;
-      if (byte < low || byte > high) return false;
-    }
-    at += static_cast<std::size_t>(lead.length);
-  }
-  return true;
-}
 
 std::string JsonString(std::string_view text) {
   static constexpr char Hex[] = "0123456789abcdef";
@@ -75,24 +40,6 @@ std::string JsonString(std::string_view text) {
   }
   json += '"';
   return json;
-}
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char Alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string encoded;
-  encoded.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t at = 0; at < bytes.size(); at += 3) {
-    const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
-    std::uint32_t group = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-      group = (group << 8) | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-      encoded += i <= count ? Alphabet[(group >> (18 - 6 * i)) & 0x3F] : '=';
-    }
-  }
-  return encoded;
 }
 
 std::string_view JsonOutcome(Outcome outcome) {

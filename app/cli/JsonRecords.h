@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/cli/Records.h"
+#include "engine/text/PathText.h"
 
 namespace pagescour::cli {
 
@@ -42,14 +43,7 @@ class JsonRecords final : public RecordWriter {
 // The word an outcome has in JSON records.
 std::string_view JsonOutcome(Outcome outcome);
 
-// Whether the bytes are UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing
-// past U+10FFFF.
-bool IsValidUtf8(std::string_view text);
-
 // The text as a JSON string, quotes included; it must be valid UTF-8.
 std::string JsonString(std::string_view text);
-
-// The bytes in base64 (RFC 4648, with padding).
-std::string Base64(std::string_view bytes);
 
 }  // namespace pagescour::cli

@@ -31,4 +31,16 @@ ScopedFileSystem::ScopedFileSystem(FileSystem& fileSystem)
 
 ScopedFileSystem::~ScopedFileSystem() { replacement.store(previous_, std::memory_order_release); }
 
+bool IsWholeFileSystem(FileSystem& fileSystem, const std::string& folder) {
+  const char* root = fileSystem.Rules().SingleRoot();
+  if (root == nullptr || folder.empty()) return false;
+  const std::unique_ptr<Folder> chosen = fileSystem.OpenFolder(folder);
+  const std::unique_ptr<Folder> top = fileSystem.OpenFolder(root);
+  if (!chosen || !top) return false;
+  const std::optional<FileInfo> chosenInfo = chosen->Info();
+  const std::optional<FileInfo> topInfo = top->Info();
+  return chosenInfo && topInfo && chosenInfo->identity.device == topInfo->identity.device &&
+         chosenInfo->identity.inode == topInfo->identity.inode;
+}
+
 }  // namespace pagescour::fs

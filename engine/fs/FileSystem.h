@@ -272,6 +272,10 @@ std::unique_ptr<ReadableFile> OpenRegularFile(Folder& folder, const std::string&
 // The backend of the system this program was built for.
 FileSystem& SystemFileSystem();
 
+// Whether the folder is the one every other hangs from ("/"), however it is named ("/tmp/..",
+// a link to it, a bind mount of it): a scan of it is a scan of everything.
+bool IsWholeFileSystem(FileSystem& fileSystem, const std::string& folder);
+
 // The file system the scans of this process are given: the system's, unless a test put
 // another in place. Read where a scan is set up, never inside an engine operation.
 FileSystem& CurrentFileSystem();

@@ -37,12 +37,17 @@ class PathRules {
   }
   // The folder path with a separator at its end.
   virtual std::string WithTrailingSeparator(std::string_view folder) const;
+  // The folder every other hangs from, where there is one ("/"); null where each drive is a
+  // tree of its own (Windows).
+  virtual const char* SingleRoot() const = 0;
 };
 
 // Backslash and colon separators; a trail byte of a double-byte character is no
 // separator. The lead-byte test defaults to code page 936.
 class WindowsPathRules final : public PathRules {
  public:
+  // A drive root such as C:\ is a folder like any other.
+  const char* SingleRoot() const override { return nullptr; }
   using LeadByteTest = bool (*)(unsigned char);
   explicit WindowsPathRules(LeadByteTest isLeadByte = &IsCodePage936LeadByte);
 
@@ -68,6 +73,7 @@ class WindowsPathRules final : public PathRules {
 class PosixPathRules final : public PathRules {
  public:
   char Separator() const override { return '/'; }
+  const char* SingleRoot() const override { return "/"; }
   std::size_t FolderPartLength(std::string_view path) const override;
   std::string_view Extension(std::string_view path) const override;
   std::string BackupPath(std::string_view backupRoot, std::string_view path) const override;

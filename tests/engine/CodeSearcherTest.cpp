@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "engine/CodeSearcher.h"
+#include "engine/match/CodeSearcher.h"
 
 namespace pagescour {
 namespace {

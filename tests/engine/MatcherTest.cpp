@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/CodeMatcher.h"
-#include "engine/CodeSearcher.h"
 #include "engine/Removal.h"
 #include "engine/Scratch.h"
 #include "engine/match/AhoCorasick.h"
+#include "engine/match/CodeSearcher.h"
 #include "engine/match/GramFilter.h"
 #include "engine/match/MultiLiteral.h"
 #include "tests/support/MemoryFile.h"

@@ -9,9 +9,9 @@
 #include <map>
 #include <utility>
 
-#include "engine/CodeSearcher.h"
 #include "engine/Repair.h"
 #include "engine/ScanContext.h"
+#include "engine/match/CodeSearcher.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QuietHost.h"

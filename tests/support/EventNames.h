@@ -34,6 +34,22 @@ inline const char* NameOf(ScanEvent event) {
       return "LeftoverRemoved";
     case ScanEvent::LeftoverKept:
       return "LeftoverKept";
+    case ScanEvent::ChangedSinceRepair:
+      return "ChangedSinceRepair";
+    case ScanEvent::PageMissing:
+      return "PageMissing";
+    case ScanEvent::PageOrBackupNotRead:
+      return "PageOrBackupNotRead";
+    case ScanEvent::BackupNotWritten:
+      return "BackupNotWritten";
+    case ScanEvent::PageUnreachable:
+      return "PageUnreachable";
+    case ScanEvent::BackupRefused:
+      return "BackupRefused";
+    case ScanEvent::BackupFolderRefused:
+      return "BackupFolderRefused";
+    case ScanEvent::BackupFolderNotRead:
+      return "BackupFolderNotRead";
   }
   return "?";
 }

@@ -27,8 +27,4 @@ class Dialogs {
 // it stays as it is then (possibly emptied) and the result is false.
 bool SelectDirectory(Dialogs& dialogs, const std::string& prompt, std::string& folder);
 
-// Whether a scan of folder would cover the system's whole file system (its root, by any
-// name). A drive root is not: each drive is a tree of its own.
-bool IsWholeFileSystem(const std::string& folder);
-
 }  // namespace pagescour::ui

@@ -1,4 +1,4 @@
-#include "engine/CodeSearcher.h"
+#include "engine/match/CodeSearcher.h"
 
 #include <algorithm>
 #include <array>

@@ -21,8 +21,6 @@ class CodeSearcher final : public CodeMatcher {
   // The offset of the first whole match inside data, or -1. An empty code is never found.
   std::int64_t Find(const char* data, std::size_t size) const;
 
-  const std::string& Code() const { return code_; }
-
   const std::vector<std::string>& Codes() const override { return codes_; }
   std::size_t LongestCode() const override { return code_.size(); }
   std::int64_t FindAny(const char* data, std::size_t size, Scratch&) const override {
