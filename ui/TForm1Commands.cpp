@@ -4,6 +4,7 @@
 
 #include "engine/state/ScanState.h"
 #include "ui/TForm1.h"
+#include "ui/TypedCode.h"
 #include "ui/WindowTexts.h"
 
 namespace pagescour::ui {
@@ -62,7 +63,7 @@ bool TForm1::RefusedWhileWorkerPending(Button& clicked) {
 
 void TForm1::StartScan(ScanKind kind, Button& own, Button& other) {
   ScanState& state = TheScanState();
-  state.CodeToRemove = Edit1.Text();
+  state.CodeToRemove = CodeFromTyped(Edit1.Text());
   state.ScanDone = false;
   state.ResetCounts();
 
