@@ -69,6 +69,9 @@ int Scan(const Options& options) {
   const std::unique_ptr<RecordWriter> records = RecordsAsAsked(options);
   ConsoleOutput output(!options.quiet && ProgressTerminal(), *records, state.ScanActive);
   ConsoleHost host(display, output, options.backup, options.dryRun, options.json);
+  if (const std::string limit = RepairLimitNotice(); !options.dryRun && !limit.empty()) {
+    output.Message(limit);
+  }
 
   bool started = true;
   if (options.allDrives) {

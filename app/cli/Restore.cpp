@@ -119,6 +119,9 @@ int RestoreBackups(const Options& options, const RecordWriter& records) {
   request.dryRun = options.dryRun;
   request.force = options.force;
   ConsoleRestore console(records, active);
+  if (const std::string limit = RepairLimitNotice(); !options.dryRun && !limit.empty()) {
+    WriteText(Stream::Err, "pagescour-cli: " + limit + "\n");
+  }
   if (options.allDrives) {
     RestoreEverything(request, console);
   } else {
