@@ -23,7 +23,8 @@ endfunction()
 
 if(WIN32)
   set(PAGESCOUR_BACKEND win32)
-  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/win32/WindowsHeaders.h engine/fs/win32/SystemPaths.h)
+  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/win32/WindowsHeaders.h engine/fs/win32/SystemPaths.h
+                                 engine/fs/win32/Privileges.h)
 else()
   set(PAGESCOUR_BACKEND posix)
   set(PAGESCOUR_PLATFORM_HEADERS engine/fs/posix/Descriptor.h)

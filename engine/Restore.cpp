@@ -283,6 +283,52 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
   return RestoreOutcome::NotWritten;
 }
 
+// The folder of pages that a folder of the backup tree copies, by its path; none for a level
+// that copies no folder (the root, and on Windows the drives' level above it).
+std::optional<std::string> PageFolderOf(const fs::PathRules& rules, const std::string& backupRoot,
+                                        const std::string& backupFolder) {
+  const std::optional<std::string> probe =
+      rules.OriginalPath(backupRoot, rules.WithTrailingSeparator(backupFolder) + "x.rename");
+  if (!probe) return std::nullopt;
+  return std::string(rules.FolderPart(*probe));
+}
+
+std::optional<fs::FileIdentity> FolderIdentity(fs::FileSystem& fileSystem,
+                                               const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  const std::unique_ptr<fs::Folder> folder = fileSystem.OpenFolder(*path);
+  const std::optional<fs::FileInfo> info = folder ? folder->Info() : std::nullopt;
+  if (!info) return std::nullopt;
+  return info->identity;
+}
+
+// The subfolder of backup that copies the page folder its level names, where no subfolder has
+// that name: one whose name reaches the same folder beside it. The earlier Windows backend
+// reached a name outside the ANSI code page by its 8.3 short name and copied that name into the
+// tree; the short name still opens the folder. Null where none does.
+std::unique_ptr<fs::Folder> OpenLevelByAnotherName(fs::FileSystem& fileSystem,
+                                                   const std::string& backupRoot,
+                                                   fs::Folder& backup, const std::string& level) {
+  const fs::PathRules& rules = fileSystem.Rules();
+  const std::optional<fs::FileIdentity> wanted =
+      FolderIdentity(fileSystem, PageFolderOf(rules, backupRoot, backup.Path() + level));
+  if (!wanted) return nullptr;
+  const std::unique_ptr<fs::DirectoryEnumeration> listing = backup.List();
+  fs::DirectoryEntry entry;
+  while (listing && listing->Next(entry)) {
+    if (entry.name == "." || entry.name == ".." ||
+        (entry.attributes & fs::attribute::Directory) == 0) {
+      continue;
+    }
+    const std::optional<fs::FileIdentity> reached =
+        FolderIdentity(fileSystem, PageFolderOf(rules, backupRoot, backup.Path() + entry.name));
+    if (reached && reached->device == wanted->device && reached->inode == wanted->inode) {
+      return backup.OpenFolder(entry.name);
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ScanEvent EventOf(RestoreOutcome outcome) {
@@ -309,9 +355,13 @@ void RestoreFolder(const RestoreRequest& request, ScanSink& sink, const std::str
     std::unique_ptr<fs::Folder> backup = tree.OpenRoot(false);
     if (!backup || !restorer.IsTrusted(*backup)) return;
     for (const std::string& level : tree.MirrorLevels(folder)) {
-      backup = backup->OpenFolder(level);
+      std::unique_ptr<fs::Folder> next = backup->OpenFolder(level);
+      if (!next) {
+        next = OpenLevelByAnotherName(request.fileSystem, tree.RootPath(), *backup, level);
+      }
       // No backup was ever made under this folder.
-      if (!backup || !restorer.IsTrusted(*backup)) return;
+      if (!next || !restorer.IsTrusted(*next)) return;
+      backup = std::move(next);
     }
     PageSide pages;
     pages.path = request.fileSystem.Rules().WithTrailingSeparator(folder);

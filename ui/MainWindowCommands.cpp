@@ -5,6 +5,7 @@
 #include "engine/fs/FileSystem.h"
 #include "ui/MainWindow.h"
 #include "ui/ScanState.h"
+#include "ui/TypedCode.h"
 #include "ui/WindowTexts.h"
 
 namespace pagescour::ui {
@@ -63,7 +64,7 @@ bool MainWindow::RefusedWhileWorkerPending(Button& clicked) {
 
 void MainWindow::StartScan(ScanKind kind, Button& own, Button& other) {
   ScanState& state = TheScanState();
-  state.CodeToRemove = CodeBox.Text();
+  state.CodeToRemove = CodeFromTyped(CodeBox.Text());
   state.ScanDone = false;
   state.ResetCounts();
 

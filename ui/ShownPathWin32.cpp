@@ -1,71 +1,65 @@
-// Implementation here must contain only Windows code: paths come from the engine in UTF-8, the
-// window shows text in the ANSI code page it was built for, and the backslash is the separator.
+// Implementation here must contain only Windows code: paths come from the engine in UTF-8 (a
+// lone surrogate of a name as its own three bytes), the window's texts are UTF-8 too, and the
+// backslash is the separator.
+#include <cstddef>
+
 #include "engine/fs/WideText.h"
-#include "engine/fs/win32/WindowsHeaders.h"
 #include "ui/ShownPath.h"
 
 namespace pagescour::ui {
 namespace {
 
-// The code page's bytes of one character, none where the code page cannot spell it exactly.
-std::optional<std::string> InCodePage(std::u16string_view character) {
-  BOOL lossy = FALSE;
-  char bytes[8] = {};
-  const int length = ::WideCharToMultiByte(
-      CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(character.data()),
-      static_cast<int>(character.size()), bytes, sizeof bytes, nullptr, &lossy);
-  if (length <= 0 || lossy) return std::nullopt;
-  return std::string(bytes, static_cast<std::size_t>(length));
+// The length of the character at the start of text that the window can show as it is: a
+// well-formed UTF-8 character other than a control character or a lone surrogate, which no
+// font draws and which UTF-16 text cannot hold on its own. 0 for anything else.
+std::size_t ShowableLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  if (lead < 0x20 || lead == 0x7F) return 0;
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  const std::optional<std::u16string> units = fs::WideFromUtf8(text.substr(0, length));
+  if (!units || units->empty()) return 0;
+  const char16_t first = units->front();
+  if (units->size() == 1 && first >= 0xD800 && first <= 0xDFFF) return 0;
+  return length;
 }
 
 }  // namespace
 
-// A character the code page lacks is shown as the "\xHH" escapes of its UTF-8 bytes, so that the
-// row still names one file.
+// Any other byte is shown as the "\xHH" escape the command-line scanner writes, so the row
+// still names one file.
 std::string ShownPath(std::string_view path) {
+  static constexpr char Digits[] = "0123456789abcdef";
   std::string shown;
-  for (std::size_t at = 0; at < path.size();) {
-    std::size_t length = 1;
-    const auto lead = static_cast<unsigned char>(path[at]);
-    if (lead >= 0xF0) {
-      length = 4;
-    } else if (lead >= 0xE0) {
-      length = 3;
-    } else if (lead >= 0xC0) {
-      length = 2;
+  shown.reserve(path.size());
+  while (!path.empty()) {
+    const std::size_t length = ShowableLength(path);
+    if (length > 0) {
+      shown.append(path.substr(0, length));
+      path.remove_prefix(length);
+      continue;
     }
-    length = std::min(length, path.size() - at);
-    const std::string_view bytes = path.substr(at, length);
-    const std::optional<std::u16string> character = fs::WideFromUtf8(bytes);
-    std::optional<std::string> spelled;
-    if (character) spelled = InCodePage(*character);
-    if (spelled) {
-      shown += *spelled;
-    } else {
-      static const char Digits[] = "0123456789abcdef";
-      for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        shown += "\\x";
-        shown += Digits[value >> 4];
-        shown += Digits[value & 0x0F];
-      }
-    }
-    at += length;
+    const auto byte = static_cast<unsigned char>(path.front());
+    shown += "\\x";
+    shown += Digits[byte >> 4];
+    shown += Digits[byte & 0x0F];
+    path.remove_prefix(1);
   }
   return shown;
 }
 
-// A typed text is in the code page; it names the path of its UTF-8 spelling.
-std::optional<std::string> PathFromShown(std::string_view shown) {
-  if (shown.empty()) return std::string();
-  const int size = static_cast<int>(shown.size());
-  const int units =
-      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, shown.data(), size, nullptr, 0);
-  if (units <= 0) return std::nullopt;
-  std::u16string wide(static_cast<std::size_t>(units), u'\0');
-  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, shown.data(), size,
-                        reinterpret_cast<LPWSTR>(wide.data()), units);
-  return fs::Utf8FromWide(wide);
-}
+// A typed path is the layer's UTF-8, as the engine's paths are. The backslash separates
+// folders here, so a "\x" in it is no escape: it is returned as typed.
+std::optional<std::string> PathFromShown(std::string_view shown) { return std::string(shown); }
 
 }  // namespace pagescour::ui

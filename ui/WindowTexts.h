@@ -2,9 +2,8 @@
 
 #include "texts/ResultTexts.h"
 
-// The window's texts. They are written in UTF-8, which is the locale's encoding on Linux; a
-// build for a system whose 8-bit encoding differs must compile them into that encoding
-// (GCC's -fexec-charset), since the controls take text in the system's 8-bit encoding.
+// The window's texts, in UTF-8 like every text of the controls layer; each backend converts
+// them to what its toolkit takes.
 namespace pagescour::ui::texts {
 
 inline constexpr const char* FullDiskIdle = "全盘扫描";

@@ -90,6 +90,9 @@ int Scan(const Options& options) {
   ScanOptions scanOptions = ScanOptionsOf(options);
   // One run of the scanner treats each file once, whatever folders it is given.
   WalkedFolders walkedFolders;
+  if (const std::string limit = RepairLimitNotice(); !options.dryRun && !limit.empty()) {
+    output.Message(limit);
+  }
 
   bool started = true;
   if (options.allDrives) {

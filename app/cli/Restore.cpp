@@ -49,6 +49,9 @@ int RestoreBackups(const Options& options, const RecordWriter& records) {
   // No progress line: a restore reads only the pages that have a backup.
   ConsoleOutput output(false, records, active);
   RestoreSink sink(output);
+  if (const std::string limit = RepairLimitNotice(); !options.dryRun && !limit.empty()) {
+    output.Message(limit);
+  }
   if (options.allDrives) {
     RestoreEverything(request, sink);
   } else {

@@ -79,6 +79,10 @@ Backslash PathBackslash();
 const char* BackupRootHelp();
 const char* AllDrivesHelp();
 
+// What a repair or restore on this system will not keep of a page, told once before any page
+// is written; empty where it keeps everything a page carries.
+std::string RepairLimitNotice();
+
 // Columns a text in the console's encoding takes.
 std::size_t Columns(std::string_view text);
 // The end of the path that fits in the columns, marked as cut when it is; never half a

@@ -78,7 +78,7 @@ void Win32Application::Post(std::function<void()> call) {
   }
   // At most one wake-up message waits at a time; calls never ride in messages, so none is
   // lost with a message the queue could not take: the next post tries again.
-  if (wakeUp && !::PostMessageA(callWindow_.get(), PostedCallsMessage, 0, 0)) {
+  if (wakeUp && !::PostMessageW(callWindow_.get(), PostedCallsMessage, 0, 0)) {
     std::lock_guard lock(mutex_);
     wakeUpPosted_ = false;
   }
@@ -96,7 +96,7 @@ void Win32Application::RunPostedCalls() {
     }
     call = std::move(calls_.front());
     calls_.pop_front();
-    wakeUpPosted_ = !calls_.empty() && ::PostMessageA(callWindow_.get(), PostedCallsMessage, 0, 0);
+    wakeUpPosted_ = !calls_.empty() && ::PostMessageW(callWindow_.get(), PostedCallsMessage, 0, 0);
   }
   call();
 }
@@ -110,11 +110,11 @@ void Win32Application::Run(Form& mainForm) {
   mainForm.Show();
   HWND window = WindowOf(mainForm);
   MSG message;
-  while (!mainForm.Closed() && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (!mainForm.Closed() && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
     // Tab, the arrow keys and the mnemonics move through the controls as in a dialog.
-    if (window && ::IsDialogMessageA(window, &message)) continue;
+    if (window && ::IsDialogMessageW(window, &message)) continue;
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/win32/Win32Text.h"
+
 namespace pagescour::ui::win32 {
 namespace {
 
@@ -20,12 +22,12 @@ constexpr const char* EditPeerProperty = "pagescour.edit";
 bool ClipboardDropsLines(HWND owner) {
   if (!::OpenClipboard(owner)) return false;
   bool drops = false;
-  if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-    if (const auto* text = static_cast<const char*>(::GlobalLock(data))) {
-      const std::string_view whole(text);
-      const std::size_t lineBreak = whole.find_first_of("\r\n");
-      drops = lineBreak != std::string_view::npos &&
-              whole.find_first_not_of(" \t\r\n", lineBreak) != std::string_view::npos;
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+      const std::wstring_view whole(text);
+      const std::size_t lineBreak = whole.find_first_of(L"\r\n");
+      drops = lineBreak != std::wstring_view::npos &&
+              whole.find_first_not_of(L" \t\r\n", lineBreak) != std::wstring_view::npos;
       ::GlobalUnlock(data);
     }
   }
@@ -61,16 +63,16 @@ std::optional<LRESULT> Win32PanelPeer::Handle(UINT message, WPARAM, LPARAM) {
 
 // Stretched to the control, so at more than 96 dots per inch the banner keeps its place.
 Win32ImagePeer::Win32ImagePeer(Win32Toolkit& toolkit, Image& image)
-    : Win32Peer(toolkit, CreateControlWindow(toolkit, image, "STATIC",
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, image, L"STATIC",
                                              SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL)),
       image_(image) {}
 
-Win32ImagePeer::~Win32ImagePeer() { ::SendMessageA(Handle(), STM_SETIMAGE, IMAGE_BITMAP, 0); }
+Win32ImagePeer::~Win32ImagePeer() { ::SendMessageW(Handle(), STM_SETIMAGE, IMAGE_BITMAP, 0); }
 
 bool Win32ImagePeer::LoadBitmapResource(const std::string& name) {
-  UniqueBitmap bitmap(::LoadBitmapA(::GetModuleHandleA(nullptr), name.c_str()));
+  UniqueBitmap bitmap(::LoadBitmapW(::GetModuleHandleW(nullptr), Wide(name).c_str()));
   if (!bitmap) return false;
-  ::SendMessageA(Handle(), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
+  ::SendMessageW(Handle(), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
   // The control shows the new bitmap now; the old one may go.
   bitmap_ = std::move(bitmap);
   return true;
@@ -81,12 +83,12 @@ void Win32ImagePeer::Commanded(WORD code) {
 }
 
 Win32LabelPeer::Win32LabelPeer(Win32Toolkit& toolkit, Label& label)
-    : Win32Peer(toolkit, CreateControlWindow(toolkit, label, "STATIC", SS_LEFT | SS_NOPREFIX, 0,
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, label, L"STATIC", SS_LEFT | SS_NOPREFIX, 0,
                                              label.Caption())),
       layoutBounds_(toolkit.Scaled(label.GetBounds())) {}
 
 void Win32LabelPeer::SetCaption(const std::string& caption) {
-  ::SetWindowTextA(Handle(), caption.c_str());
+  ::SetWindowTextW(Handle(), Wide(caption).c_str());
   FitToText();
 }
 
@@ -98,12 +100,12 @@ void Win32LabelPeer::SetFont(const FontSpec& font) {
 HBRUSH Win32LabelPeer::Coloured(HDC dc) { return FaceBrush(dc, TextColour()); }
 
 void Win32LabelPeer::FitToText() {
-  const std::string text = WindowText(Handle());
+  const std::wstring text = Wide(WindowText(Handle()));
   HDC dc = ::GetDC(Handle());
   HGDIOBJ previous =
-      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(Handle(), WM_GETFONT, 0, 0)));
   SIZE size{};
-  ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   ::SelectObject(dc, previous);
   ::ReleaseDC(Handle(), dc);
   const int width = std::max<int>(layoutBounds_.right - layoutBounds_.left, size.cx);
@@ -113,61 +115,61 @@ void Win32LabelPeer::FitToText() {
 }
 
 Win32CheckBoxPeer::Win32CheckBoxPeer(Win32Toolkit& toolkit, CheckBox& box)
-    : Win32Peer(toolkit, CreateControlWindow(toolkit, box, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP,
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, box, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP,
                                              0, box.Caption())),
       box_(box) {
   SetChecked(box.Checked());
 }
 
 void Win32CheckBoxPeer::SetCaption(const std::string& caption) {
-  ::SetWindowTextA(Handle(), caption.c_str());
+  ::SetWindowTextW(Handle(), Wide(caption).c_str());
 }
 
 void Win32CheckBoxPeer::SetChecked(bool checked) {
-  ::SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Win32CheckBoxPeer::Commanded(WORD code) {
   if (code != BN_CLICKED) return;
-  box_.SetChecked(::SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED);
+  box_.SetChecked(::SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED);
 }
 
 HBRUSH Win32CheckBoxPeer::Coloured(HDC dc) { return FaceBrush(dc, TextColour()); }
 
 Win32EditPeer::Win32EditPeer(Win32Toolkit& toolkit, Edit& edit)
     : Win32Peer(toolkit,
-                CreateControlWindow(toolkit, edit, "EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
+                CreateControlWindow(toolkit, edit, L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
                                     WS_EX_CLIENTEDGE, edit.Text())),
       edit_(edit) {
   // An injected script can be long; 0 lifts the limit to the most a single-line box takes.
-  ::SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
+  ::SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
   ::SetPropA(Handle(), EditPeerProperty, this);
-  systemProcedure_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
+  systemProcedure_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
       Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32EditPeer::WatchPastes)));
 }
 
 Win32EditPeer::~Win32EditPeer() {
   // The window outlives this object by a few messages: they go straight to the system's box.
-  ::SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProcedure_));
+  ::SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProcedure_));
   ::RemovePropA(Handle(), EditPeerProperty);
 }
 
 LRESULT CALLBACK Win32EditPeer::WatchPastes(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
   auto* peer = static_cast<Win32EditPeer*>(::GetPropA(window, EditPeerProperty));
-  if (!peer) return ::DefWindowProcA(window, message, wParam, lParam);
+  if (!peer) return ::DefWindowProcW(window, message, wParam, lParam);
   if (message != WM_PASTE) {
-    return ::CallWindowProcA(peer->systemProcedure_, window, message, wParam, lParam);
+    return ::CallWindowProcW(peer->systemProcedure_, window, message, wParam, lParam);
   }
   const bool dropsLines = ::IsWindowEnabled(window) && ClipboardDropsLines(window);
-  const LRESULT result = ::CallWindowProcA(peer->systemProcedure_, window, message, wParam, lParam);
+  const LRESULT result = ::CallWindowProcW(peer->systemProcedure_, window, message, wParam, lParam);
   if (dropsLines) peer->edit_.LinesDropped();
   return result;
 }
 
 void Win32EditPeer::SetText(const std::string& text) {
   settingText_ = true;
-  ::SetWindowTextA(Handle(), text.c_str());
+  ::SetWindowTextW(Handle(), Wide(text).c_str());
   settingText_ = false;
 }
 
@@ -184,12 +186,12 @@ HBRUSH Win32EditPeer::Coloured(HDC dc) {
 }
 
 Win32ButtonPeer::Win32ButtonPeer(Win32Toolkit& toolkit, Button& button)
-    : Win32Peer(toolkit, CreateControlWindow(toolkit, button, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP,
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP,
                                              0, button.Caption())),
       button_(button) {}
 
 void Win32ButtonPeer::SetCaption(const std::string& caption) {
-  ::SetWindowTextA(Handle(), caption.c_str());
+  ::SetWindowTextW(Handle(), Wide(caption).c_str());
 }
 
 void Win32ButtonPeer::Commanded(WORD code) {

@@ -9,6 +9,7 @@
 
 #include "engine/fs/WideText.h"
 #include "ui/win32/Win32Application.h"
+#include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::win32 {
 namespace {
@@ -68,14 +69,6 @@ int CALLBACK SelectInitialFolder(HWND dialog, UINT message, LPARAM, LPARAM initi
   return 0;
 }
 
-std::wstring FromCodePage(const std::string& text) {
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
 HWND OwnerOf(const Win32Application& application) {
   HWND main = application.MainWindow();
   return main && ::IsWindowVisible(main) ? main : ::GetActiveWindow();
@@ -84,17 +77,17 @@ HWND OwnerOf(const Win32Application& application) {
 }  // namespace
 
 Answer Win32Dialogs::AskOkCancel(const std::string& text, const std::string& caption) {
-  const int answer = ::MessageBoxA(OwnerOf(application_), text.c_str(), caption.c_str(),
+  const int answer = ::MessageBoxW(OwnerOf(application_), Wide(text).c_str(), Wide(caption).c_str(),
                                    MB_OKCANCEL | MB_DEFBUTTON1);
   return answer == IDOK ? Answer::Ok : Answer::Cancel;
 }
 
-// The prompt is the window's text, in the ANSI code page; the folders are the engine's paths, in
-// UTF-8, so that the dialog reaches and gives back a folder of any name.
+// The folders are the engine's paths, in UTF-8 like every layer text, so that the dialog
+// reaches and gives back a folder of any name.
 std::optional<std::string> Win32Dialogs::ChooseFolder(const std::string& prompt,
                                                       const std::string& initial) {
   HWND owner = OwnerOf(application_);
-  const std::wstring title = FromCodePage(prompt);
+  const std::wstring title = Wide(prompt);
   wchar_t displayName[MAX_PATH] = {};
   BROWSEINFOW browse{};
   browse.hwndOwner = owner;

@@ -1,6 +1,7 @@
 #include "ui/win32/Win32Form.h"
 
 #include "ui/win32/Win32Application.h"
+#include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::win32 {
 namespace {
@@ -21,7 +22,7 @@ HWND FirstFocusable(const std::vector<Control*>& order) {
       if (HWND inside = FirstFocusable(container->Children())) return inside;
     }
     HWND window = WindowOf(*control);
-    const LONG_PTR style = window ? ::GetWindowLongPtrA(window, GWL_STYLE) : 0;
+    const LONG_PTR style = window ? ::GetWindowLongPtrW(window, GWL_STYLE) : 0;
     if ((style & WS_TABSTOP) && ::IsWindowEnabled(window) && ::IsWindowVisible(window)) {
       return window;
     }
@@ -45,7 +46,7 @@ Win32FormPeer::Win32FormPeer(Win32Toolkit& toolkit, Form& form)
 }
 
 void Win32FormPeer::SetCaption(const std::string& caption) {
-  ::SetWindowTextA(Win32Peer::Handle(), caption.c_str());
+  ::SetWindowTextW(Win32Peer::Handle(), Wide(caption).c_str());
 }
 
 void Win32FormPeer::Show() {
@@ -55,7 +56,7 @@ void Win32FormPeer::Show() {
 }
 
 // Sent, not posted: as with the close box, the form has decided when this returns.
-void Win32FormPeer::RequestClose() { ::SendMessageA(Win32Peer::Handle(), WM_CLOSE, 0, 0); }
+void Win32FormPeer::RequestClose() { ::SendMessageW(Win32Peer::Handle(), WM_CLOSE, 0, 0); }
 
 void Win32FormPeer::Refresh() {
   ::RedrawWindow(Win32Peer::Handle(), nullptr, nullptr,

@@ -2,23 +2,26 @@
 
 #include <vector>
 
+#include "ui/win32/Win32Text.h"
+
 namespace pagescour::ui::win32 {
 
 Win32ListViewPeer::Win32ListViewPeer(Win32Toolkit& toolkit, ListView& list)
-    : Win32Peer(toolkit, CreateControlWindow(toolkit, list, WC_LISTVIEWA,
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, list, WC_LISTVIEWW,
                                              LVS_REPORT | LVS_EDITLABELS | LVS_OWNERDATA |
                                                  LVS_SHOWSELALWAYS | WS_TABSTOP,
                                              WS_EX_CLIENTEDGE)),
       list_(list) {
-  ::SendMessageA(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FLATSB, LVS_EX_FLATSB);
+  ::SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FLATSB, LVS_EX_FLATSB);
   const std::vector<ListColumn>& columns = list.Columns();
   for (std::size_t index = 0; index < columns.size(); ++index) {
-    LVCOLUMNA column{};
+    std::wstring caption = Wide(columns[index].caption);
+    LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<char*>(columns[index].caption.c_str());
+    column.pszText = caption.data();
     column.cx = toolkit.Scaled(columns[index].width);
     column.iSubItem = static_cast<int>(index);
-    ::SendMessageA(Handle(), LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
+    ::SendMessageW(Handle(), LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
   }
   EndAppend();
 }
@@ -27,25 +30,25 @@ void Win32ListViewPeer::BeginAppend(std::size_t, std::size_t) {}
 
 void Win32ListViewPeer::EndAppend() {
   // Rows are only added at the end: nothing shown changes, and the view stays where it is.
-  ::SendMessageA(Handle(), LVM_SETITEMCOUNT, list_.Rows().size(),
+  ::SendMessageW(Handle(), LVM_SETITEMCOUNT, list_.Rows().size(),
                  LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
 }
 
 void Win32ListViewPeer::SetFont(const FontSpec& font) {
   Win32Peer::SetFont(font);
-  ::SendMessageA(Handle(), LVM_SETTEXTCOLOR, 0, ColourOf(font.color));
+  ::SendMessageW(Handle(), LVM_SETTEXTCOLOR, 0, ColourOf(font.color));
 }
 
 LRESULT Win32ListViewPeer::Notified(NMHDR& header) {
   switch (header.code) {
-    case LVN_GETDISPINFOA:
-      FillItem(reinterpret_cast<NMLVDISPINFOA&>(header).item);
+    case LVN_GETDISPINFOW:
+      FillItem(reinterpret_cast<NMLVDISPINFOW&>(header).item);
       return 0;
-    case LVN_ENDLABELEDITA: {
-      const LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(header).item;
+    case LVN_ENDLABELEDITW: {
+      const LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
       // A null text is a cancelled edit. The list keeps no texts of its own: the row does.
       if (!item.pszText || item.iItem < 0) return FALSE;
-      list_.CaptionEdited(static_cast<std::size_t>(item.iItem), item.pszText);
+      list_.CaptionEdited(static_cast<std::size_t>(item.iItem), Narrow(item.pszText));
       return TRUE;
     }
     case NM_CUSTOMDRAW:
@@ -65,9 +68,9 @@ LRESULT Win32ListViewPeer::Painting(NMLVCUSTOMDRAW& draw) const {
   return CDRF_NEWFONT;
 }
 
-void Win32ListViewPeer::FillItem(LVITEMA& item) const {
+void Win32ListViewPeer::FillItem(LVITEMW& item) const {
   if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
-  item.pszText[0] = '\0';
+  item.pszText[0] = L'\0';
   const std::vector<ListRow>& rows = list_.Rows();
   if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows.size()) return;
   const ListRow& row = rows[static_cast<std::size_t>(item.iItem)];
@@ -77,7 +80,7 @@ void Win32ListViewPeer::FillItem(LVITEMA& item) const {
   } else if (static_cast<std::size_t>(item.iSubItem) <= row.subItems.size()) {
     text = &row.subItems[static_cast<std::size_t>(item.iSubItem) - 1];
   }
-  if (text) ::lstrcpynA(item.pszText, text->c_str(), item.cchTextMax);
+  if (text) ::lstrcpynW(item.pszText, Wide(*text).c_str(), item.cchTextMax);
 }
 
 }  // namespace pagescour::ui::win32

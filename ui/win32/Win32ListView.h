@@ -18,7 +18,7 @@ class Win32ListViewPeer final : public Win32Peer<ListViewPeer> {
   LRESULT Notified(NMHDR& header) override;
 
  private:
-  void FillItem(LVITEMA& item) const;
+  void FillItem(LVITEMW& item) const;
   LRESULT Painting(NMLVCUSTOMDRAW& draw) const;
   ListView& list_;
 };

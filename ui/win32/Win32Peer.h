@@ -21,7 +21,7 @@ HWND WindowOf(const Control& control);
 // A child window of a system class for a control, placed in its parent's window as the
 // layout says.
 UniqueWindow CreateControlWindow(Win32Toolkit& toolkit, const Control& control,
-                                 const char* className, DWORD style, DWORD extendedStyle = 0,
+                                 const wchar_t* className, DWORD style, DWORD extendedStyle = 0,
                                  const std::string& text = {});
 
 inline COLORREF ColourOf(std::uint32_t rgb) {
@@ -38,7 +38,7 @@ class Win32Peer : public Interface, public WindowPeer, public ChildControl {
   void SetHint(const std::string&) override {}
   void SetFont(const FontSpec& font) override {
     textColour_ = ColourOf(font.color);
-    ::SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_.Font(font.pixelHeight)),
+    ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_.Font(font.pixelHeight)),
                    TRUE);
   }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/win32/Win32Text.h"
+
 namespace pagescour::ui::win32 {
 namespace {
 
@@ -9,7 +11,7 @@ namespace {
 class BarContext {
  public:
   explicit BarContext(HWND bar) : bar_(bar), dc_(::GetDC(bar)) {
-    auto font = reinterpret_cast<HFONT>(::SendMessageA(bar, WM_GETFONT, 0, 0));
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(bar, WM_GETFONT, 0, 0));
     previous_ = ::SelectObject(dc_, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
   }
   ~BarContext() {
@@ -32,28 +34,10 @@ int WidthOf(HDC dc, const std::wstring& text) {
   return size.cx;
 }
 
-std::wstring Widened(const std::string& text) {
-  const int length =
-      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Narrowed(const std::wstring& wide) {
-  const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
-                        nullptr, nullptr);
-  return text;
-}
-
 // The text in room pixels: whole when it fits, else its start and end around an ellipsis.
-// Cut between characters, never inside a double-byte one.
-std::string ElidedInMiddle(HDC dc, const std::string& text, int room) {
-  const std::wstring wide = Widened(text);
-  if (WidthOf(dc, wide) <= room) return text;
+// Cut between UTF-16 units: a pair cut in two shows as one unknown character beside the ellipsis.
+std::wstring ElidedInMiddle(HDC dc, const std::wstring& wide, int room) {
+  if (WidthOf(dc, wide) <= room) return wide;
   auto kept = [&wide](std::size_t count) {
     const std::size_t head = (count + 1) / 2;
     return wide.substr(0, head) + L"\u2026" + wide.substr(wide.size() - (count - head));
@@ -68,14 +52,14 @@ std::string ElidedInMiddle(HDC dc, const std::string& text, int room) {
       high = middle - 1;
     }
   }
-  return Narrowed(kept(low));
+  return kept(low);
 }
 
 }  // namespace
 
 // The layout gives the bar's place, so the bar does not move itself to the parent's bottom.
 Win32StatusBarPeer::Win32StatusBarPeer(Win32Toolkit& toolkit, StatusBar& bar)
-    : Win32Peer(toolkit, CreateControlWindow(toolkit, bar, STATUSCLASSNAMEA,
+    : Win32Peer(toolkit, CreateControlWindow(toolkit, bar, STATUSCLASSNAMEW,
                                              CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER)) {
   for (std::size_t panel = 0; panel < bar.PanelCount(); ++panel) {
     layoutWidths_.push_back(toolkit.Scaled(bar.Panel(panel).width));
@@ -87,9 +71,10 @@ Win32StatusBarPeer::Win32StatusBarPeer(Win32Toolkit& toolkit, StatusBar& bar)
   tip.style = WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX;
   tip.extendedStyle = WS_EX_TOPMOST;
   tip.parent = ::GetAncestor(Handle(), GA_ROOT);
-  tooltip_ = CreateSystemWindow(TOOLTIPS_CLASSA, tip);
-  TTTOOLINFOA tool = Tool(bar.Hint());
-  ::SendMessageA(tooltip_.get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  tooltip_ = CreateSystemWindow(TOOLTIPS_CLASSW, tip);
+  std::wstring hint = Wide(bar.Hint());
+  TTTOOLINFOW tool = Tool(hint);
+  ::SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Win32StatusBarPeer::SetPanelText(std::size_t panel, const std::string& text) {
@@ -104,8 +89,9 @@ void Win32StatusBarPeer::SetPanelText(std::size_t panel, const std::string& text
 
 void Win32StatusBarPeer::SetHint(const std::string& hint) {
   if (!tooltip_) return;  // the control sets its hint before it makes the peer
-  TTTOOLINFOA tool = Tool(hint);
-  ::SendMessageA(tooltip_.get(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+  std::wstring text = Wide(hint);
+  TTTOOLINFOW tool = Tool(text);
+  ::SendMessageW(tooltip_.get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Win32StatusBarPeer::SetFont(const FontSpec& font) {
@@ -115,7 +101,7 @@ void Win32StatusBarPeer::SetFont(const FontSpec& font) {
 
 int Win32StatusBarPeer::PartPadding() const {
   int borders[3] = {};
-  ::SendMessageA(Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+  ::SendMessageW(Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
   // The part's sunken edge on both sides, the bar's gap between parts, and the few pixels
   // the bar leaves before a text.
   return 2 * ::GetSystemMetrics(SM_CXEDGE) + borders[2] + Toolkit().Scaled(8);
@@ -128,7 +114,7 @@ void Win32StatusBarPeer::PlaceParts() {
   int lastNeeds = 0;
   {
     const BarContext context(Handle());
-    lastNeeds = WidthOf(context.Get(), Widened(texts_.back())) + PartPadding();
+    lastNeeds = WidthOf(context.Get(), Wide(texts_.back())) + PartPadding();
   }
   const std::vector<int> widths = PanelWidths(layoutWidths_, client.right - client.left, lastNeeds);
   const bool moved = widths != widths_;
@@ -140,7 +126,7 @@ void Win32StatusBarPeer::PlaceParts() {
       edge += widths_[panel];
       edges.push_back(panel + 1 == widths_.size() ? -1 : edge);
     }
-    ::SendMessageA(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    ::SendMessageW(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
   }
   // Texts shortened to the old widths are shortened anew; the last is always set.
   for (std::size_t panel = moved ? 0 : texts_.size() - 1; panel < texts_.size(); ++panel) {
@@ -149,23 +135,23 @@ void Win32StatusBarPeer::PlaceParts() {
 }
 
 void Win32StatusBarPeer::ShowText(std::size_t panel) {
-  std::string shown = texts_[panel];
+  std::wstring shown = Wide(texts_[panel]);
   if (panel + 1 < texts_.size()) {
     const BarContext context(Handle());
     shown = ElidedInMiddle(context.Get(), shown, std::max(0, widths_[panel] - PartPadding()));
   }
-  ::SendMessageA(Handle(), SB_SETTEXTA, panel, reinterpret_cast<LPARAM>(shown.c_str()));
+  ::SendMessageW(Handle(), SB_SETTEXTW, panel, reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 // The whole bar is the tool; the tooltip watches its mouse moves itself.
-TTTOOLINFOA Win32StatusBarPeer::Tool(const std::string& text) const {
-  TTTOOLINFOA tool{};
+TTTOOLINFOW Win32StatusBarPeer::Tool(std::wstring& text) const {
+  TTTOOLINFOW tool{};
   // The size that every version of the common controls takes, without a manifest too.
-  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = ::GetParent(Handle());
   tool.uId = reinterpret_cast<UINT_PTR>(Handle());
-  tool.lpszText = const_cast<char*>(text.c_str());
+  tool.lpszText = text.data();
   return tool;
 }
 

@@ -26,7 +26,8 @@ class Win32StatusBarPeer final : public Win32Peer<StatusBarPeer> {
   void ShowText(std::size_t panel);
   // What a part takes beyond its text: its edges and the bar's inner margins.
   int PartPadding() const;
-  TTTOOLINFOA Tool(const std::string& text) const;
+  // The tool over the whole bar; it points into text, which must outlive its use.
+  TTTOOLINFOW Tool(std::wstring& text) const;
 
   std::vector<int> layoutWidths_;
   std::vector<std::string> texts_;  // whole, as the control holds them

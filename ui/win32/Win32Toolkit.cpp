@@ -13,7 +13,7 @@ HWND WindowOf(const Control& control) {
 }
 
 UniqueWindow CreateControlWindow(Win32Toolkit& toolkit, const Control& control,
-                                 const char* className, DWORD style, DWORD extendedStyle,
+                                 const wchar_t* className, DWORD style, DWORD extendedStyle,
                                  const std::string& text) {
   return CreateSystemWindow(className, {.style = WS_CHILD | WS_VISIBLE | style,
                                         .extendedStyle = extendedStyle,

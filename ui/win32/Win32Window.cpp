@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "ui/win32/Win32Text.h"
+
 namespace pagescour::ui::win32 {
 namespace {
 
-constexpr const char* ContainerClassName = "PagescourContainer";
+constexpr const wchar_t* ContainerClassName = L"PagescourContainer";
 constexpr const char* PeerProperty = "pagescour.peer";
 
 ChildControl* PeerOf(HWND window) {
@@ -27,8 +29,8 @@ std::optional<LRESULT> RouteToChild(UINT message, WPARAM wParam, LPARAM lParam) 
       return std::nullopt;
     }
     case WM_NOTIFYFORMAT:
-      // Our windows are ANSI ones: list views and tooltips send their "A" notifications.
-      return NFR_ANSI;
+      // Our windows are Unicode ones: list views and tooltips send their "W" notifications.
+      return NFR_UNICODE;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -45,37 +47,38 @@ std::optional<LRESULT> RouteToChild(UINT message, WPARAM wParam, LPARAM lParam) 
 
 LRESULT CALLBACK ContainerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (std::optional<LRESULT> routed = RouteToChild(message, wParam, lParam)) return *routed;
-  auto* handler = reinterpret_cast<MessageHandler*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* handler = reinterpret_cast<MessageHandler*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (handler && *handler) {
     if (std::optional<LRESULT> handled = (*handler)(message, wParam, lParam)) return *handled;
   }
-  return ::DefWindowProcA(window, message, wParam, lParam);
+  return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 void RegisterContainerClass() {
   static const bool registered = [] {
-    WNDCLASSEXA windowClass{};
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = ContainerProcedure;
-    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
     // The program's own icon; the task bar and the title bar show it.
-    windowClass.hIcon = ::LoadIconA(windowClass.hInstance, "MAINICON");
-    windowClass.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hIcon = ::LoadIconW(windowClass.hInstance, L"MAINICON");
+    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = ContainerClassName;
-    return ::RegisterClassExA(&windowClass) != 0;
+    return ::RegisterClassExW(&windowClass) != 0;
   }();
   (void)registered;
 }
 
-UniqueWindow CreateWithClass(const char* className, const WindowSpec& spec) {
+UniqueWindow CreateWithClass(const wchar_t* className, const WindowSpec& spec) {
   const RECT& r = spec.bounds;
   const bool child = (spec.style & WS_CHILD) != 0;
+  const std::wstring text = Wide(spec.text);
   HWND window =
-      ::CreateWindowExA(spec.extendedStyle, className, spec.text.c_str(), spec.style, r.left, r.top,
+      ::CreateWindowExW(spec.extendedStyle, className, text.c_str(), spec.style, r.left, r.top,
                         r.right - r.left, r.bottom - r.top, spec.parent,
                         child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)) : nullptr,
-                        ::GetModuleHandleA(nullptr), nullptr);
+                        ::GetModuleHandleW(nullptr), nullptr);
   return UniqueWindow(window);
 }
 
@@ -84,7 +87,7 @@ UniqueWindow CreateWithClass(const char* className, const WindowSpec& spec) {
 void WindowDestroyer::operator()(HWND window) const {
   if (!::IsWindow(window)) return;
   // GWLP_USERDATA belongs to the application for every window class, system ones included.
-  ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
   ::RemovePropA(window, PeerProperty);
   ::DestroyWindow(window);
 }
@@ -97,19 +100,19 @@ UniqueWindow CreateContainerWindow(const WindowSpec& spec) {
 }
 
 void SetMessageHandler(HWND window, MessageHandler* handler) {
-  ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler));
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler));
 }
 
-UniqueWindow CreateSystemWindow(const char* className, const WindowSpec& spec) {
+UniqueWindow CreateSystemWindow(const wchar_t* className, const WindowSpec& spec) {
   return CreateWithClass(className, spec);
 }
 
 std::string WindowText(HWND window) {
-  const int length = ::GetWindowTextLengthA(window);
+  const int length = ::GetWindowTextLengthW(window);
   if (length <= 0) return {};
-  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-  const int got = ::GetWindowTextA(window, buffer.data(), static_cast<int>(buffer.size()));
-  return std::string(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+  const int got = ::GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+  return Narrow(std::wstring_view(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0)));
 }
 
 }  // namespace pagescour::ui::win32

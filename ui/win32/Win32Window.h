@@ -1,8 +1,8 @@
 #pragma once
 
 // The window plumbing every Win32 peer shares: owning handles, our own window class for the
-// form and its panels, and the way a child control's notifications reach its peer. Texts are
-// narrow strings in the ANSI code page and go to the "A" entry points unchanged.
+// form and its panels, and the way a child control's notifications reach its peer. Windows are
+// Unicode ones; texts are the layer's UTF-8 and go to the "W" entry points (Win32Text.h).
 
 #include "engine/fs/win32/WindowsHeaders.h"
 // The common controls' header needs the types of windows.h before it.
@@ -64,8 +64,9 @@ UniqueWindow CreateContainerWindow(const WindowSpec& spec);
 void SetMessageHandler(HWND window, MessageHandler* handler);
 
 // A window of a system class (button, edit, list view ...).
-UniqueWindow CreateSystemWindow(const char* className, const WindowSpec& spec);
+UniqueWindow CreateSystemWindow(const wchar_t* className, const WindowSpec& spec);
 
+// The window's text as the layer holds it, in UTF-8.
 std::string WindowText(HWND window);
 
 }  // namespace pagescour::ui::win32

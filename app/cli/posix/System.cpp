@@ -121,6 +121,9 @@ const char* BackupRootHelp() { return "~/!pagescour/"; }
 
 const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器（挂载的文件系统）"; }
 
+// Mode, owner, group and every extended attribute go with the page, or the repair fails.
+std::string RepairLimitNotice() { return {}; }
+
 bool WriteText(Stream stream, std::string_view text) {
   std::FILE* file = stream == Stream::Out ? stdout : stderr;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

@@ -10,6 +10,7 @@
 #include "app/cli/Options.h"
 #include "engine/fs/SystemError.h"
 #include "engine/fs/WideText.h"
+#include "engine/fs/win32/Privileges.h"
 #include "engine/fs/win32/SystemPaths.h"
 #include "engine/fs/win32/WindowsHeaders.h"
 // After windows.h, which it needs.
@@ -178,6 +179,15 @@ Backslash PathBackslash() { return Backslash::Separator; }
 const char* BackupRootHelp() { return "C:\\!pagescour\\"; }
 
 const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器"; }
+
+// A process not run as an administrator cannot even read a page's own audit entries: its
+// replacement gets only those its folder passes on, and no repair could tell it from a page
+// that has none.
+std::string RepairLimitNotice() {
+  if (pagescour::fs::win32::MaySeeSacl()) return {};
+  return "本进程没有 SeSecurityPrivilege 特权：清除或恢复后的网页不保留其自身的审核项（SACL），"
+         "只有所在文件夹传给它的；以管理员身份运行可保留";
+}
 
 // Bytes through the C runtime reach a console as they are, and the console shows them in its
 // own code page: a console gets characters. A pipe or a file gets the UTF-8 bytes, exactly.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/fs/FileSystem.h"
+#include "engine/fs/win32/Privileges.h"
 #include "engine/fs/win32/WindowsHeaders.h"
 
 namespace pagescour::fs::win32 {
@@ -18,9 +19,6 @@ namespace pagescour::fs::win32 {
 inline constexpr const char* SecurityValue = "security";
 inline constexpr const char* CreationTimeValue = "creation-time";
 inline bool IsStreamValue(const std::string& name) { return name.starts_with(":"); }
-
-// Whether this process may read and set SACLs (SeSecurityPrivilege, enabled on first ask).
-bool MaySeeSacl();
 
 // What the open file carries; path is where its streams are opened by name. False, with the
 // system's reason, when any of it cannot be read.

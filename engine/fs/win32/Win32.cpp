@@ -258,11 +258,13 @@ class Win32Folder final : public Folder {
       : path_(std::move(path)), system_(std::move(system)), handle_(std::move(handle)) {}
 
   // The system path of an entry of folder, which may be another backend's wrapper around one
-  // of these: its own path is made long again.
+  // of these: only then is its own path made long again. That resolves it as a typed path,
+  // which drops a final dot or space of each name ("dir." becomes "dir"), so a folder of ours
+  // gives its own system path.
   std::optional<std::wstring> PathIn(Folder& folder, const std::string& name) const {
     const std::optional<std::wstring> entry = OneEntry(name);
     if (!entry) return std::nullopt;
-    if (&folder == this) return system_ + *entry;
+    if (const auto* own = dynamic_cast<const Win32Folder*>(&folder)) return own->system_ + *entry;
     const std::optional<std::wstring> base = win32::LongPath(folder.Path());
     if (!base) return std::nullopt;
     return *base + *entry;

@@ -18,9 +18,15 @@ inline std::wstring SystemPath(const std::string& path) {
   return fs::win32::LongPath(path).value_or(std::wstring());
 }
 
-// Removes a file or a whole tree, read-only entries included; failures are ignored.
-inline void RemoveTree(const std::string& path) {
-  const std::wstring system = SystemPath(path);
+// The "\\?\" form of an absolute path spelled exactly, for a name that SystemPath, which
+// resolves a path as a user types it, would change: a final dot or space is dropped there.
+inline std::wstring ExactSystemPath(const std::string& absolute) {
+  return L"\\\\?\\" + fs::win32::Wide(absolute).value_or(std::wstring());
+}
+
+// Removes a file or a whole tree, read-only entries included; failures are ignored. Entries
+// beneath are named exactly as listed, a final dot or space included.
+inline void RemoveSystemTree(const std::wstring& system) {
   const DWORD attributes = ::GetFileAttributesW(system.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   ::SetFileAttributesW(system.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -33,13 +39,15 @@ inline void RemoveTree(const std::string& path) {
   const HANDLE search = ::FindFirstFileW((system + L"\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = fs::win32::Utf8(found.cFileName);
-      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") RemoveSystemTree(system + L"\\" + name);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
   ::RemoveDirectoryW(system.c_str());
 }
+
+inline void RemoveTree(const std::string& path) { RemoveSystemTree(SystemPath(path)); }
 
 // Creates every missing folder of path (given without a final separator).
 inline void CreateFolders(const std::string& path) {
@@ -64,9 +72,9 @@ inline bool SetAttributes(const std::string& path, DWORD word) {
 }
 
 // Writes content to a file at any depth, the folders above it existing; false when it cannot.
-inline bool WriteLongFile(const std::string& path, const std::string& content) {
-  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+inline bool WriteSystemFile(const std::wstring& system, const std::string& content) {
+  const HANDLE file = ::CreateFileW(system.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool done =
@@ -76,10 +84,14 @@ inline bool WriteLongFile(const std::string& path, const std::string& content) {
   return done;
 }
 
+inline bool WriteLongFile(const std::string& path, const std::string& content) {
+  return WriteSystemFile(SystemPath(path), content);
+}
+
 // The content of a file at any depth; empty when it cannot be read.
-inline std::string ReadLongFile(const std::string& path) {
-  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+inline std::string ReadSystemFile(const std::wstring& system) {
+  const HANDLE file = ::CreateFileW(system.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string content;
   char buffer[4096];
@@ -89,6 +101,10 @@ inline std::string ReadLongFile(const std::string& path) {
   }
   ::CloseHandle(file);
   return content;
+}
+
+inline std::string ReadLongFile(const std::string& path) {
+  return ReadSystemFile(SystemPath(path));
 }
 
 // The names in one folder, without . and .., as the wide calls give them, in UTF-8.

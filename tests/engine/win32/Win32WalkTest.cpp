@@ -153,6 +153,51 @@ TEST_F(Win32Walk, NamesOfEveryScriptAreFoundCleanedAndBackedUp) {
   testing::RemoveTree(backupRoot);
 }
 
+// Names that a typed path would change and only the "\\?\" form spells exactly: folders that
+// end in a dot or a space, reserved device names. Found, cleaned and backed up through the real
+// calls (Wine keeps such names on its Unix folders); the fixture writes and reads them exactly.
+TEST_F(Win32Walk, NamesOnlyExactPathsSpellAreCleanedAndBackedUp) {
+  const std::string names[] = {"dir.\\a.htm", "dir \\b.htm", "con\\c.htm", "aux.htm",
+                               "nul.d\\d.htm"};
+  // The fixture's own clean-up goes through the C++ library's plain paths, which take "aux.htm"
+  // for the AUX device and never get past it (under Wine the removal loops): these entries go
+  // by their exact paths first.
+  struct ExactRemoval {
+    std::vector<std::wstring> paths;
+    ~ExactRemoval() {
+      for (const std::wstring& path : paths) testing::RemoveSystemTree(path);
+    }
+  } removal;
+  for (const std::string& name : names) {
+    removal.paths.push_back(testing::ExactSystemPath(root / name.substr(0, name.find('\\'))));
+    const std::size_t folder = name.find('\\');
+    if (folder != std::string::npos) {
+      ::CreateDirectoryW(testing::ExactSystemPath(root / name.substr(0, folder)).c_str(), nullptr);
+    }
+    ASSERT_TRUE(testing::WriteSystemFile(testing::ExactSystemPath(root / name), "x" + Code))
+        << name;
+  }
+  Recorder host(root.Path());
+  host.backup = true;
+  ScanFolder(host, root.Path());
+  std::set<std::string> cleaned;
+  for (const std::string& event : host.events) {
+    if (event.starts_with("cleaned ")) cleaned.insert(event.substr(8));
+  }
+  EXPECT_EQ(cleaned, std::set<std::string>(std::begin(names), std::end(names)));
+  const std::string backupOfName =
+      fs::SystemFileSystem().Rules().BackupPath("C:\\!pagescour\\", root.Path() + "\\x");
+  const std::string backupRoot = backupOfName.substr(0, backupOfName.size() - 9);
+  for (const std::string& name : names) {
+    EXPECT_EQ(testing::ReadSystemFile(testing::ExactSystemPath(root / name)), "x") << name;
+    EXPECT_EQ(
+        testing::ReadSystemFile(testing::ExactSystemPath(backupRoot + "\\" + name + ".rename")),
+        "x" + Code)
+        << name;
+  }
+  removal.paths.push_back(testing::ExactSystemPath(backupRoot));
+}
+
 // A page 400 characters below the drive's root, past MAX_PATH (260), where only "\\?\" paths
 // reach: found, cleaned and backed up, through the real calls.
 TEST_F(Win32Walk, PageFarPastMaxPathIsCleanedAndBackedUp) {

@@ -5,6 +5,7 @@
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/win32/Win32Dialogs.h"
+#include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::testing {
 namespace {
@@ -44,16 +45,16 @@ std::string SelectedFolderName(HWND dialog) {
     if (ClassOf(child) == "SysTreeView32") tree = child;
   }
   if (!tree) return {};
-  char name[MAX_PATH] = {};
-  TVITEMA item{};
+  wchar_t name[MAX_PATH] = {};
+  TVITEMW item{};
   item.mask = TVIF_TEXT;
-  item.hItem = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  item.hItem = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   item.pszText = name;
-  item.cchTextMax = sizeof name;
-  if (!item.hItem || !::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) {
+  item.cchTextMax = MAX_PATH;
+  if (!item.hItem || !::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
     return {};
   }
-  return name;
+  return win32::Narrow(name);
 }
 
 void Press(HWND dialog, int button) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/ui/win32/WindowDriver.h"
+#include "ui/win32/Win32Text.h"
 
 #ifndef PAGESCOUR_PROGRAM
 #error "the build passes the program's place relative to this test"
@@ -118,21 +119,22 @@ TEST(Program, StartsIntoItsIdleWindowAndClosesEachTimeWithANewCaption) {
 
 std::string VersionValue(const std::vector<char>& record, const std::string& name) {
   void* value = nullptr;
-  UINT length = 0;
-  const std::string path = "\\StringFileInfo\\080403a8\\" + name;
-  if (!::VerQueryValueA(record.data(), path.c_str(), &value, &length) || length == 0) return {};
-  return std::string(static_cast<const char*>(value), length - 1);  // without its terminator
+  UINT length = 0;  // in characters, with the terminator
+  const std::wstring path = win32::Wide("\\StringFileInfo\\080403a8\\" + name);
+  if (!::VerQueryValueW(record.data(), path.c_str(), &value, &length) || length == 0) return {};
+  return win32::Narrow(std::wstring_view(static_cast<const wchar_t*>(value), length - 1));
 }
 
-// The version record is Chinese (PRC) in code page 936; the program carries its banner
+// The version record is Chinese (PRC) for code page 936; the program carries its banner
 // bitmap and its icon.
 TEST(Program, CarriesItsVersionRecordBannerAndIcon) {
   const std::string program = ProgramPath();
   DWORD ignored = 0;
-  std::vector<char> record(::GetFileVersionInfoSizeA(program.c_str(), &ignored));
+  const std::wstring wideProgram = win32::Wide(program);
+  std::vector<char> record(::GetFileVersionInfoSizeW(wideProgram.c_str(), &ignored));
   ASSERT_FALSE(record.empty()) << program;
-  ASSERT_TRUE(
-      ::GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(record.size()), record.data()));
+  ASSERT_TRUE(::GetFileVersionInfoW(wideProgram.c_str(), 0, static_cast<DWORD>(record.size()),
+                                    record.data()));
   EXPECT_EQ(VersionValue(record, "FileDescription"), "网页附加代码清除工具");
   EXPECT_EQ(VersionValue(record, "FileVersion"), "1.1.2.0");
   EXPECT_EQ(VersionValue(record, "ProductVersion"), "1.1.2.0");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/win32/Win32Text.h"
+
 namespace pagescour::ui::testing {
 
 bool PumpUntil(const std::function<bool()>& done, unsigned limitMilliseconds) {
@@ -19,20 +21,20 @@ bool PumpUntil(const std::function<bool()>& done, unsigned limitMilliseconds) {
 
 void Pump() {
   MSG message;
-  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
   }
 }
 
 std::string TextOf(HWND window) {
-  char text[4096] = {};
+  wchar_t text[4096] = {};
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
                              SMTO_ABORTIFHUNG, 5000, &length)) {
     return "<no answer>";
   }
-  return std::string(text, std::min<std::size_t>(length, sizeof text - 1));
+  return win32::Narrow(std::wstring_view(text, std::min<std::size_t>(length, std::size(text) - 1)));
 }
 
 std::string ClassOf(HWND window) {
@@ -94,37 +96,37 @@ int Win32Window::Scaled(int pixels) const {
   return static_cast<win32::Win32Toolkit&>(TheApplication().Widgets()).Scaled(pixels);
 }
 
-// SB_GETTEXTLENGTHA counts characters under Wine, not bytes, so the buffer is a large one.
 std::string Win32Window::PanelText(int panel) const {
-  char text[4096] = {};
-  ::SendMessageA(Of(form->StatusLine), SB_GETTEXTA, panel, reinterpret_cast<LPARAM>(text));
-  return text;
+  wchar_t text[4096] = {};
+  ::SendMessageW(Of(form->StatusLine), SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(text));
+  return win32::Narrow(text);
 }
 
 std::string Win32Window::Hint() const {
   auto* peer = dynamic_cast<win32::Win32StatusBarPeer*>(form->StatusLine.Peer());
-  char text[4096] = {};
-  TTTOOLINFOA tool{};
-  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  wchar_t text[4096] = {};
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.hwnd = ::GetParent(Of(form->StatusLine));
   tool.uId = reinterpret_cast<UINT_PTR>(Of(form->StatusLine));
   tool.lpszText = text;
-  ::SendMessageA(peer->HintWindow(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
-  return text;
+  ::SendMessageW(peer->HintWindow(), TTM_GETTEXTW, std::size(text),
+                 reinterpret_cast<LPARAM>(&tool));
+  return win32::Narrow(text);
 }
 
 int Win32Window::RowCount() const {
-  return static_cast<int>(::SendMessageA(Of(form->ResultList), LVM_GETITEMCOUNT, 0, 0));
+  return static_cast<int>(::SendMessageW(Of(form->ResultList), LVM_GETITEMCOUNT, 0, 0));
 }
 
 std::string Win32Window::Cell(int row, int column) const {
-  char text[1024] = {};
-  LVITEMA item{};
+  wchar_t text[1024] = {};
+  LVITEMW item{};
   item.iSubItem = column;
   item.pszText = text;
-  item.cchTextMax = sizeof text;
-  ::SendMessageA(Of(form->ResultList), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-  return text;
+  item.cchTextMax = std::size(text);
+  ::SendMessageW(Of(form->ResultList), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return win32::Narrow(text);
 }
 
 std::vector<std::string> Win32Window::SortedRows() const {
@@ -135,9 +137,7 @@ std::vector<std::string> Win32Window::SortedRows() const {
 }
 
 void Win32Window::Type(HWND control, const std::string& text) {
-  for (const char key : text) {
-    ::SendMessageA(control, WM_CHAR, static_cast<unsigned char>(key), 1);
-  }
+  for (const wchar_t key : win32::Wide(text)) ::SendMessageW(control, WM_CHAR, key, 1);
 }
 
 bool Win32Window::WaitForIdle() const {

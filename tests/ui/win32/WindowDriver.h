@@ -27,7 +27,8 @@ bool PumpUntil(const std::function<bool()>& done, unsigned limitMilliseconds = 3
 // Runs the messages waiting now.
 void Pump();
 
-// The text of any window, through WM_GETTEXT, which reaches other processes' windows too.
+// The text of any window in UTF-8, through WM_GETTEXT, which reaches other processes' windows
+// too.
 std::string TextOf(HWND window);
 std::string ClassOf(HWND window);
 // The visible dialog (class #32770) of this thread, or nullptr.
@@ -52,9 +53,9 @@ class Win32Window {
   // Rows as "caption|result", sorted: the file system gives no order to rely on.
   std::vector<std::string> SortedRows() const;
 
-  // Keys typed into a control, as WM_CHAR.
+  // Keys typed into a control, as WM_CHAR of their UTF-16 units.
   static void Type(HWND control, const std::string& text);
-  static void Click(HWND button) { ::SendMessageA(button, BM_CLICK, 0, 0); }
+  static void Click(HWND button) { ::SendMessageW(button, BM_CLICK, 0, 0); }
   bool WaitForIdle() const;
 
   std::unique_ptr<MainWindow> form;

@@ -10,6 +10,7 @@
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/WindowTexts.h"
 #include "ui/win32/Win32Form.h"
+#include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::testing {
 namespace {
@@ -135,26 +136,28 @@ TEST(Win32Window, StartUpResultList) {
   };
   const Column columns[] = {{"感染文件", 340}, {"处理结果", 95}};
   for (int index = 0; index < 2; ++index) {
-    char text[64] = {};
-    LVCOLUMNA column{};
+    wchar_t text[64] = {};
+    LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = text;
-    column.cchTextMax = sizeof text;
-    ASSERT_TRUE(::SendMessageA(list, LVM_GETCOLUMNA, index, reinterpret_cast<LPARAM>(&column)));
-    EXPECT_EQ(std::string(text), columns[index].caption);
+    column.cchTextMax = std::size(text);
+    ASSERT_TRUE(::SendMessageW(list, LVM_GETCOLUMNW, index, reinterpret_cast<LPARAM>(&column)));
+    EXPECT_EQ(win32::Narrow(text), columns[index].caption);
     EXPECT_EQ(column.cx, window.Scaled(columns[index].width));
   }
   EXPECT_EQ(::SendMessageA(list, LVM_GETTEXTCOLOR, 0, 0), RGB(0, 0, 0x80)) << "navy";
 }
 
 void SetClipboardText(HWND owner, const std::string& text) {
+  const std::wstring wide = win32::Wide(text);
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   ASSERT_TRUE(::OpenClipboard(owner));
   ::EmptyClipboard();
-  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
   ASSERT_NE(memory, nullptr);
-  std::memcpy(::GlobalLock(memory), text.c_str(), text.size() + 1);
+  std::memcpy(::GlobalLock(memory), wide.c_str(), bytes);
   ::GlobalUnlock(memory);
-  EXPECT_NE(::SetClipboardData(CF_TEXT, memory), nullptr);
+  EXPECT_NE(::SetClipboardData(CF_UNICODETEXT, memory), nullptr);
   ::CloseClipboard();
 }
 
@@ -246,22 +249,23 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   // A caption edited in place changes the row the control holds, and only that.
   HWND list = Win32Window::Of(form.ResultList);
   ::SetFocus(list);
-  HWND editor = reinterpret_cast<HWND>(::SendMessageA(list, LVM_EDITLABELA, 0, 0));
+  HWND editor = reinterpret_cast<HWND>(::SendMessageW(list, LVM_EDITLABELW, 0, 0));
   ASSERT_NE(editor, nullptr);
-  ::SetWindowTextA(editor, "renamed");
-  ::SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
+  ::SetWindowTextW(editor, win32::Wide("renamed 名前").c_str());
+  ::SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
   Pump();
-  EXPECT_EQ(form.ResultList.Rows()[0].caption, "renamed");
-  EXPECT_EQ(window.Cell(0, 0), "renamed");
+  EXPECT_EQ(form.ResultList.Rows()[0].caption, "renamed 名前");
+  EXPECT_EQ(window.Cell(0, 0), "renamed 名前");
 }
 
 // The width of a text in the status bar's font.
 int BarTextWidth(HWND bar, const std::string& text) {
   HDC dc = ::GetDC(bar);
-  auto font = reinterpret_cast<HFONT>(::SendMessageA(bar, WM_GETFONT, 0, 0));
+  auto font = reinterpret_cast<HFONT>(::SendMessageW(bar, WM_GETFONT, 0, 0));
   HGDIOBJ previous = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+  const std::wstring wide = win32::Wide(text);
   SIZE size{};
-  ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   ::SelectObject(dc, previous);
   ::ReleaseDC(bar, dc);
   return size.cx;
@@ -277,7 +281,7 @@ TEST(Win32Window, CountsAlwaysWholePathShortenedInItsMiddle) {
   // Long enough to be shortened in every width panel 0 gets, short enough for the driver's
   // reading of the tooltip, which takes 80 bytes.
   const std::string path = "C:\\srv\\www\\" + std::string(45, 'd') + "\\index.html";
-  const std::string ellipsis = "\xA1\xAD";  // U+2026 in code page 936
+  const std::string ellipsis = "\u2026";
   int reported = 0;
   for (const int n : {0, 5132, 12345, 1234567}) {
     SCOPED_TRACE(n);
