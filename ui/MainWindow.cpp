@@ -54,7 +54,6 @@ MainWindow::MainWindow(Application& application)
   OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
   Banner.OnClick = [this] { BannerClick(); };
   CodeBox.OnChange = [this] { CodeBoxChange(); };
-  CodeBox.OnLinesDropped = [this] { ShowFirstLineOnly(); };
   FullDiskButton.OnClick = [this] { FullDiskButtonClick(); };
   FolderButton.OnClick = [this] { FolderButtonClick(); };
   BackupBox.OnChange = [this] { backupWanted_ = BackupBox.Checked(); };
@@ -112,23 +111,14 @@ void MainWindow::Treated(const PageOutcome& outcome, const Tally& counts) {
 }
 
 void MainWindow::ShowScanStart() {
-  firstLineNoticeShown_ = false;
   StatusLine.SetPanelText(0, texts::ScanStarted);
   StatusLine.SetHint(texts::HintScanStarted);
   StatusLine.SetPanelText(1, texts::Counts(0, 0, 0));
 }
 
 void MainWindow::ShowIdle() {
-  if (firstLineNoticeShown_) return;
   StatusLine.SetPanelText(0, texts::Idle);
   StatusLine.SetHint(texts::HintIdle);
-}
-
-// Only the first line of the code would be removed from each page; the user must know.
-void MainWindow::ShowFirstLineOnly() {
-  firstLineNoticeShown_ = true;
-  StatusLine.SetPanelText(0, texts::CodeFirstLineOnly);
-  StatusLine.SetHint(texts::CodeFirstLineOnly);
 }
 
 // Applies a batch as the calls would have one by one, but touches each control once:
@@ -142,7 +132,6 @@ void MainWindow::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
   auto flush = [&] {
     ResultList.AppendRows(std::move(rows));
     rows.clear();
-    if (firstLineNoticeShown_) scanning = hinted = nullptr;
     if (scanning) StatusLine.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
     if (hinted) StatusLine.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
     if (counts) {

@@ -73,12 +73,11 @@ class MainWindow : public Form, public ScanSink {
   bool ChooseFolderToScan();
   void ShowScanStart();
   void ShowIdle();
-  void ShowFirstLineOnly();
+  bool MultiLineCodeConfirmed();
   void ApplyDisplayBatch(std::vector<DisplayCall>& batch);
 
-  // The notice that a pasted code lost its further lines stands until the next scan starts:
-  // the running scan's paths and its end do not cover it.
-  bool firstLineNoticeShown_ = false;
+  // The last code of several lines the user agreed to have searched as shown: asked once.
+  std::string confirmedCode_;
   // Written by the UI thread whenever BackupBox changes, read by the worker.
   std::atomic<bool> backupWanted_{false};
   WorkerFactory makeWorker_;

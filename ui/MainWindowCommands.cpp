@@ -7,8 +7,28 @@
 #include "ui/ScanState.h"
 #include "ui/TypedCode.h"
 #include "ui/WindowTexts.h"
+#include "ui/layer/LineMarks.h"
 
 namespace pagescour::ui {
+namespace {
+
+// The text one line under another, each after its number, as it will be searched.
+std::string NumberedLines(const std::string& text) {
+  std::string numbered;
+  int number = 1;
+  numbered += "1  ";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+    if (text[at] == '\r' || text[at] == '\n') {
+      numbered += "\n" + std::to_string(++number) + "  ";
+    } else {
+      numbered += text[at];
+    }
+  }
+  return numbered;
+}
+
+}  // namespace
 
 void MainWindow::CodeBoxChange() {
   const bool haveCode = !CodeBox.Text().empty();
@@ -22,6 +42,7 @@ void MainWindow::FullDiskButtonClick() {
     return;
   }
   if (RefusedWhileWorkerPending(FullDiskButton)) return;
+  if (!MultiLineCodeConfirmed()) return;
   StartScan(ScanKind::FullDisk, FullDiskButton, FolderButton);
 }
 
@@ -31,6 +52,7 @@ void MainWindow::FolderButtonClick() {
     return;
   }
   if (RefusedWhileWorkerPending(FolderButton)) return;
+  if (!MultiLineCodeConfirmed()) return;
   if (!ChooseFolderToScan()) return;
   StartScan(ScanKind::ChosenFolder, FolderButton, FullDiskButton);
 }
@@ -52,6 +74,18 @@ bool MainWindow::ChooseFolderToScan() {
   return true;
 }
 
+// A code of several lines is searched exactly as it stands, line by line: before its first
+// scan the user sees it so, and the scan starts only on OK.
+bool MainWindow::MultiLineCodeConfirmed() {
+  const std::string& code = CodeBox.Text();
+  if (!HasLineBreak(code) || code == confirmedCode_) return true;
+  const std::string question =
+      std::string(texts::MultiLineCodeQuestion) + "\n\n" + NumberedLines(code);
+  if (App().MessageBox(question, texts::QuestionCaption) != Answer::Ok) return false;
+  confirmedCode_ = code;
+  return true;
+}
+
 // The code box enables both start buttons, also while an earlier worker is still running
 // or stopping. Its scan state is shared, so a start then is refused: the button greys out
 // with a beep until that worker's end enables it again.
@@ -64,7 +98,7 @@ bool MainWindow::RefusedWhileWorkerPending(Button& clicked) {
 
 void MainWindow::StartScan(ScanKind kind, Button& own, Button& other) {
   ScanState& state = TheScanState();
-  state.CodeToRemove = CodeFromTyped(CodeBox.Text());
+  state.CodeToRemove = CodeBox.Text();
   state.ScanDone = false;
   state.ResetCounts();
 
@@ -74,7 +108,7 @@ void MainWindow::StartScan(ScanKind kind, Button& own, Button& other) {
 
   state.ScanActive = true;
   try {
-    ScanOptions options = OptionsForCodes({state.CodeToRemove});
+    ScanOptions options = OptionsForCodes(CodesFromTyped(state.CodeToRemove));
     options.backup = [this] { return BackupWanted(); };
     options.threads = state.ScanThreads;
     worker_ = makeWorker_(

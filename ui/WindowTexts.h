@@ -21,8 +21,9 @@ inline constexpr const char* ScanStarted = "扫描开始";
 inline constexpr const char* HintScanStarted = "status: begin";
 inline constexpr const char* Idle = "空闲";
 inline constexpr const char* HintIdle = "status:idle";
-inline constexpr const char* CodeFirstLineOnly =
-    "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
+// Asked before the first scan with a code of several lines, which follows it line by line.
+inline constexpr const char* MultiLineCodeQuestion =
+    "要清除的代码有多行，将逐字查找下面这几行（换行按 LF 与 CRLF 两种都查找）：";
 
 using pagescour::texts::Counts;
 

@@ -226,33 +226,6 @@ TEST(MainWindowFolderDialog, CancelKeepsAnExistingChosenFolder) {
   EXPECT_EQ(window.form->FolderButton.Caption(), "扫描特定路径");
 }
 
-// A paste cut to its first line is told in panel 0 and the hint until the next scan starts:
-// a running scan's paths and its end leave the notice standing.
-TEST(MainWindowCodeBox, FirstLineNoticeStandsUntilTheNextScanStarts) {
-  HeadlessWindow window;
-  MainWindow& form = *window.form;
-  const std::string notice = "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
-  form.CodeBox.SetText("code");
-  window.workers.ReportNext({{"/site/a.htm", false}});
-  form.FullDiskButton.Click();
-  form.CodeBox.LinesDropped();
-  EXPECT_EQ(form.StatusLine.Panel(0).text, notice);
-  EXPECT_EQ(form.StatusLine.Hint(), notice);
-
-  ASSERT_TRUE(window.EndWorker());
-  EXPECT_EQ(form.StatusLine.Panel(0).text, notice);
-  EXPECT_EQ(form.StatusLine.Hint(), notice);
-  ASSERT_EQ(form.ResultList.Rows().size(), 1u) << "the scan's results still show";
-  EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：1 清除：0 失败：1");
-
-  window.workers.ReportNext({});
-  form.FullDiskButton.Click();
-  EXPECT_EQ(form.StatusLine.Panel(0).text, "扫描开始");
-  EXPECT_EQ(form.StatusLine.Hint(), "status: begin");
-  ASSERT_TRUE(window.EndWorker());
-  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
-}
-
 // The root of the file system, by any name, is asked about once before its scan starts;
 // Cancel leaves everything as it was. Any other folder starts at once.
 TEST(MainWindowFolderDialog, WholeFileSystemIsAskedAboutOnce) {

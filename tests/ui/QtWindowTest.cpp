@@ -157,38 +157,30 @@ TEST(QtWindow, CloseQuestionAsQtShowsIt) {
   EXPECT_EQ(cancel, "取消");
 }
 
-// A single-line box: a pasted code is cut at its first line break, the rest of the box kept.
-TEST(QtWindow, CodeBoxTakesOneLine) {
-  QtWindow window(*TheApplication);
-  auto* edit = window.Find<QLineEdit>("CodeBox");
-  QTest::keyClicks(edit, "<>");
-  edit->setCursorPosition(1);
-  QApplication::clipboard()->setText("script\nsecond line\r\nthird");
-  QTest::keySequence(edit, QKeySequence::Paste);
-  EXPECT_EQ(edit->text(), "<script>");
-  EXPECT_EQ(window.form->CodeBox.Text(), "<script>");
-  EXPECT_TRUE(window.form->FolderButton.Enabled());
-}
-
-// A paste that loses more than blanks after its first line says so in panel 0 and the hint.
-TEST(QtWindow, CodeBoxTellsWhenAPasteLosesLines) {
-  const QString notice = "代码只取第一行；多行代码请用 pagescour-cli -f 文件";
+// A one-line box that keeps every line of a paste: each line break shows as the mark, the
+// box's text keeps the breaks as pasted, and the tooltip shows the lines.
+TEST(QtWindow, CodeBoxKeepsEveryLineOfAPaste) {
   struct Case {
     const char* pasted;
+    const char* shown;
     const char* kept;
-    bool told;
   };
-  for (const Case c : {Case{"LINE1\nLINE2", "LINE1", true}, Case{"\r\nLINE2", "", true},
-                       Case{"LINE1\r\n", "LINE1", false}, Case{"LINE1\n \t\n", "LINE1", false},
-                       Case{"LINE1", "LINE1", false}}) {
+  for (const Case c :
+       {Case{"LINE1\nLINE2", "LINE1↵LINE2", "<LINE1\nLINE2>"},
+        Case{"\r\nLINE2", "↵LINE2", "<\r\nLINE2>"}, Case{"LINE1\r\n", "LINE1↵", "<LINE1\r\n>"},
+        Case{"LINE1", "LINE1", "<LINE1>"}}) {
     SCOPED_TRACE(c.pasted);
     QtWindow window(*TheApplication);
     auto* edit = window.Find<QLineEdit>("CodeBox");
+    QTest::keyClicks(edit, "<>");
+    edit->setCursorPosition(1);
     QApplication::clipboard()->setText(c.pasted);
     QTest::keySequence(edit, QKeySequence::Paste);
-    EXPECT_EQ(edit->text(), c.kept);
-    EXPECT_EQ(window.PanelText(0), c.told ? notice : "空闲");
-    EXPECT_EQ(window.Find<QWidget>("StatusLine")->toolTip(), c.told ? notice : "status:idle");
+    EXPECT_EQ(edit->text(), QString("<") + QString::fromUtf8(c.shown) + ">");
+    EXPECT_EQ(edit->cursorPosition(), 1 + QString::fromUtf8(c.shown).size());
+    EXPECT_EQ(window.form->CodeBox.Text(), c.kept);
+    EXPECT_EQ(window.PanelText(0), "空闲") << "nothing was dropped";
+    EXPECT_TRUE(window.form->FolderButton.Enabled());
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/layer/LineMarks.h"
+
 namespace pagescour::ui {
 
 Panel::Panel(Container& parent, std::string name, Bounds bounds, std::string caption)
@@ -53,19 +55,24 @@ Edit::Edit(Container& parent, std::string name, Bounds bounds)
 
 void Edit::SetText(const std::string& text) {
   if (text == text_) return;
-  text_ = text;
-  peer_->SetText(text);
-  if (OnChange) OnChange();
+  lineBreak_ = LineBreakOf(text);
+  peer_->SetText(WithLineMarks(text));
+  TextChanged(text);
 }
 
-void Edit::TextEdited(const std::string& text) {
+void Edit::TextEdited(const std::string& shown) {
+  std::string text = WithoutLineMarks(shown, lineBreak_);
   if (text == text_) return;
-  text_ = text;
-  if (OnChange) OnChange();
+  TextChanged(std::move(text));
 }
 
-void Edit::LinesDropped() {
-  if (OnLinesDropped) OnLinesDropped();
+void Edit::LineBreaksPasted(std::string_view lineBreak) { lineBreak_ = lineBreak; }
+
+void Edit::TextChanged(std::string text) {
+  text_ = std::move(text);
+  // A code of several lines cannot be read in one line: the tooltip shows it whole.
+  SetHint(HasLineBreak(text_) ? text_ : std::string());
+  if (OnChange) OnChange();
 }
 
 Button::Button(Container& parent, std::string name, Bounds bounds, std::string caption)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/layer/Control.h"
 #include "ui/layer/Toolkit.h"
@@ -66,24 +67,28 @@ class CheckBox : public Control {
   std::unique_ptr<CheckBoxPeer> peer_;
 };
 
-// A single-line text box.
+// A one-line text box that holds text of several lines: the widget shows each line break as
+// a LineMark, and the whole text, lines and all, is the box's tooltip.
 class Edit : public Control {
  public:
   Edit(Container& parent, std::string name, Bounds bounds);
   // Fires on every change of the text, the user's or the program's.
   NotifyEvent OnChange;
 
+  // The text with its line breaks.
   const std::string& Text() const { return text_; }
   void SetText(const std::string& text);
-  // The user changed the text in the widget, which shows it already.
-  void TextEdited(const std::string& text);
-  // Fires when the user put in text of several lines (a paste) and the box, having one line,
-  // kept only the first: more than line breaks and blanks were dropped.
-  NotifyEvent OnLinesDropped;
-  void LinesDropped();
+  // The user changed the text in the widget, which shows it already (with LineMarks).
+  void TextEdited(const std::string& shown);
+  // The user is putting in text of several lines (a paste) whose line breaks are these: the
+  // marks the widget shows for them stand for them from now on.
+  void LineBreaksPasted(std::string_view lineBreak);
 
  private:
+  void TextChanged(std::string text);
+
   std::string text_;
+  std::string lineBreak_ = "\n";
   std::unique_ptr<EditPeer> peer_;
 };
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 
+#include "ui/layer/LineMarks.h"
+
 namespace pagescour::ui::qt {
 namespace {
 
@@ -30,26 +32,36 @@ class ClickableLabel final : public QLabel {
   std::function<void()> onClick_;
 };
 
-// Keeps a line edit to one line, as a single-line box does: text pasted or typed with a line
-// break in it is cut at the break. Reports a cut that dropped more than blanks.
-class SingleLine final : public QValidator {
+// Keeps a line edit to one line without losing any: each line break that text typed or
+// pasted brings is shown as the line mark, and the box is told which break the marks stand for.
+class LineMarker final : public QValidator {
  public:
-  SingleLine(QObject* parent, std::function<void()> onLinesDropped)
-      : QValidator(parent), onLinesDropped_(std::move(onLinesDropped)) {}
+  LineMarker(QObject* parent, Edit& edit) : QValidator(parent), edit_(edit) {}
   State validate(QString& input, int& position) const override {
-    const qsizetype lineBreak = input.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
-    if (lineBreak < 0) return Acceptable;
-    // The box held no break before, so this one came with the text that ends at the cursor.
-    const qsizetype insertedEnd = std::max<qsizetype>(position, lineBreak);
-    const bool dropsText = !input.mid(lineBreak, insertedEnd - lineBreak).trimmed().isEmpty();
-    input = input.left(lineBreak) + input.mid(insertedEnd);
-    position = static_cast<int>(lineBreak);
-    if (dropsText) onLinesDropped_();
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    if (!input.contains(lineBreak)) return Acceptable;
+    edit_.LineBreaksPasted(input.contains(QStringLiteral("\r\n")) ? "\r\n" : "\n");
+    const QString mark = FromLocal(std::string(LineMark));
+    QString marked;
+    int newPosition = position;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator matches = lineBreak.globalMatch(input);
+         matches.hasNext();) {
+      const QRegularExpressionMatch match = matches.next();
+      marked += input.mid(at, match.capturedStart() - at) + mark;
+      // The cursor moves as the text before it shrinks.
+      if (match.capturedEnd() <= position) {
+        newPosition -= static_cast<int>(match.capturedLength() - mark.size());
+      }
+      at = match.capturedEnd();
+    }
+    input = marked + input.mid(at);
+    position = newPosition;
     return Acceptable;
   }
 
  private:
-  std::function<void()> onLinesDropped_;
+  Edit& edit_;
 };
 
 }  // namespace
@@ -119,7 +131,7 @@ QtEditPeer::QtEditPeer(const QtToolkit& toolkit, Edit& edit)
       edit_(static_cast<QLineEdit*>(Widget())) {
   // An injected script can be long; the box takes as much as it is given.
   edit_->setMaxLength(std::numeric_limits<int>::max());
-  edit_->setValidator(new SingleLine(edit_, [&edit] { edit.LinesDropped(); }));
+  edit_->setValidator(new LineMarker(edit_, edit));
   edit_->setText(FromLocal(edit.Text()));
   // textEdited comes from the user only; the program's SetText fires the control's event.
   QObject::connect(edit_, &QLineEdit::textEdited,

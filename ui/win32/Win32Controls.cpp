@@ -1,8 +1,11 @@
 #include "ui/win32/Win32Controls.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "ui/layer/LineMarks.h"
 #include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::win32 {
@@ -17,22 +20,18 @@ HBRUSH FaceBrush(HDC dc, COLORREF text) {
 
 constexpr const char* EditPeerProperty = "pagescour.edit";
 
-// Whether the clipboard's text has more than blanks after its first line break: what a
-// single-line box drops of it.
-bool ClipboardDropsLines(HWND owner) {
-  if (!::OpenClipboard(owner)) return false;
-  bool drops = false;
+// The clipboard's text, when it holds text.
+std::optional<std::wstring> ClipboardText(HWND owner) {
+  if (!::OpenClipboard(owner)) return std::nullopt;
+  std::optional<std::wstring> text;
   if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
-      const std::wstring_view whole(text);
-      const std::size_t lineBreak = whole.find_first_of(L"\r\n");
-      drops = lineBreak != std::wstring_view::npos &&
-              whole.find_first_not_of(L" \t\r\n", lineBreak) != std::wstring_view::npos;
+    if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
+      text = units;
       ::GlobalUnlock(data);
     }
   }
   ::CloseClipboard();
-  return drops;
+  return text;
 }
 
 }  // namespace
@@ -161,10 +160,18 @@ LRESULT CALLBACK Win32EditPeer::WatchPastes(HWND window, UINT message, WPARAM wP
   if (message != WM_PASTE) {
     return ::CallWindowProcW(peer->systemProcedure_, window, message, wParam, lParam);
   }
-  const bool dropsLines = ::IsWindowEnabled(window) && ClipboardDropsLines(window);
-  const LRESULT result = ::CallWindowProcW(peer->systemProcedure_, window, message, wParam, lParam);
-  if (dropsLines) peer->edit_.LinesDropped();
-  return result;
+  // The system's one-line box would cut a block at its first line break: a block is put in
+  // here, each break shown as the line mark, so that every line is kept.
+  const std::optional<std::wstring> pasted =
+      ::IsWindowEnabled(window) ? ClipboardText(window) : std::nullopt;
+  if (!pasted || pasted->find_first_of(L"\r\n") == std::wstring::npos) {
+    return ::CallWindowProcW(peer->systemProcedure_, window, message, wParam, lParam);
+  }
+  const std::string text = Narrow(*pasted);
+  peer->edit_.LineBreaksPasted(LineBreakOf(text));
+  ::SendMessageW(window, EM_REPLACESEL, TRUE,
+                 reinterpret_cast<LPARAM>(Wide(WithLineMarks(text)).c_str()));
+  return 0;
 }
 
 void Win32EditPeer::SetText(const std::string& text) {

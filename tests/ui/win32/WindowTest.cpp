@@ -161,35 +161,25 @@ void SetClipboardText(HWND owner, const std::string& text) {
   ::CloseClipboard();
 }
 
-// A single-line box: a pasted code is cut at its first line break, and the box reports the
-// pasted text as the user's.
-TEST(Win32Window, CodeBoxTakesOneLine) {
-  Win32Window window;
-  HWND edit = Win32Window::Of(window.form->CodeBox);
-  SetClipboardText(window.Window(), "<script>\r\nsecond line\r\nthird");
-
-  ::SendMessageA(edit, WM_PASTE, 0, 0);
-  EXPECT_EQ(TextOf(edit), "<script>");
-  EXPECT_EQ(window.form->CodeBox.Text(), "<script>");
-  EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(window.form->FolderButton)));
-  EXPECT_EQ(window.PanelText(0), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
-  EXPECT_EQ(window.Hint(), "代码只取第一行；多行代码请用 pagescour-cli -f 文件");
-}
-
-// Only a paste that loses more than blanks after its first line is told.
-TEST(Win32Window, CodeBoxTellsOnlyWhenAPasteLosesLines) {
+// A one-line box that keeps every line of a paste: each line break shows as the mark, the
+// box's text keeps the breaks as pasted, and nothing is told as dropped.
+TEST(Win32Window, CodeBoxKeepsEveryLineOfAPaste) {
   struct Case {
     const char* pasted;
-    bool told;
+    const char* shown;
   };
-  for (const Case c : {Case{"\r\nLINE2", true}, Case{"LINE1\r\n", false},
-                       Case{"LINE1\r\n \t\r\n", false}, Case{"LINE1", false}}) {
+  for (const Case c :
+       {Case{"<script>\r\nsecond line\r\nthird", "<script>↵second line↵third"},
+        Case{"\r\nLINE2", "↵LINE2"}, Case{"LINE1\n", "LINE1↵"}, Case{"LINE1", "LINE1"}}) {
     SCOPED_TRACE(c.pasted);
     Win32Window window;
+    HWND edit = Win32Window::Of(window.form->CodeBox);
     SetClipboardText(window.Window(), c.pasted);
-    ::SendMessageA(Win32Window::Of(window.form->CodeBox), WM_PASTE, 0, 0);
-    EXPECT_EQ(window.PanelText(0),
-              c.told ? "代码只取第一行；多行代码请用 pagescour-cli -f 文件" : "空闲");
+    ::SendMessageW(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(edit), c.shown);
+    EXPECT_EQ(window.form->CodeBox.Text(), c.pasted);
+    EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(window.form->FolderButton)));
+    EXPECT_EQ(window.PanelText(0), "空闲");
   }
 }
 
