@@ -147,6 +147,11 @@ void DisplayQueue::Treated(const PageOutcome& outcome, const Tally& counts) {
   });
 }
 
+void DisplayQueue::Notice(const PageNotice& notice) {
+  shared_->Push(shared_, false,
+                [&](std::deque<DisplayCall>& waiting) { waiting.push_back(NoticeTold{notice}); });
+}
+
 // A posted call is a worker's end or something else that must not wait for the pace.
 void DisplayQueue::Post(std::function<void()> call) {
   shared_->Push(shared_, true, [&call](std::deque<DisplayCall>& waiting) {

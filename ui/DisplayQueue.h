@@ -22,11 +22,14 @@ struct PageTreated {
   PageOutcome outcome;
   Tally counts;  // after the page
 };
+struct NoticeTold {
+  PageNotice notice;
+};
 // Any other call a worker posts, its completion handler above all.
 struct PostedCall {
   std::function<void()> call;
 };
-using DisplayCall = std::variant<ScanningShown, PageTreated, PostedCall>;
+using DisplayCall = std::variant<ScanningShown, PageTreated, NoticeTold, PostedCall>;
 
 // One ordered queue from the worker threads to the UI thread. Display calls and posted
 // calls come out in the order they went in, in batches, so the UI thread neither falls
@@ -63,6 +66,7 @@ class DisplayQueue final : public DisplayThread {
   // Any thread.
   void ShowScanning(const std::string& path);
   void Treated(const PageOutcome& outcome, const Tally& counts);
+  void Notice(const PageNotice& notice);
   void Post(std::function<void()> call) override;
 
   // Entries waiting now; for tests and measurements.

@@ -4,6 +4,7 @@
 #include <random>
 #include <utility>
 
+#include "texts/Reasons.h"
 #include "ui/ScanState.h"
 #include "ui/ShownPath.h"
 #include "ui/WindowTexts.h"
@@ -110,6 +111,8 @@ void MainWindow::Treated(const PageOutcome& outcome, const Tally& counts) {
   display_.Treated(outcome, counts);
 }
 
+void MainWindow::Notice(const PageNotice& notice) { display_.Notice(notice); }
+
 void MainWindow::ShowScanStart() {
   StatusLine.SetPanelText(0, texts::ScanStarted);
   StatusLine.SetHint(texts::HintScanStarted);
@@ -120,6 +123,50 @@ void MainWindow::ShowIdle() {
   StatusLine.SetPanelText(0, texts::Idle);
   StatusLine.SetHint(texts::HintIdle);
 }
+
+namespace {
+
+// What the user reads when the pointer rests on a row: what happened and why.
+std::string Reason(const PageNotice& notice) {
+  return std::string(pagescour::texts::WhatText(notice.event)) + "：" +
+         pagescour::texts::ReasonText(notice.event, notice.error);
+}
+
+// A row for a notice that leaves a folder or a page unlooked at, in red; none for the others.
+std::optional<ListRow> NoticeRow(const PageNotice& notice) {
+  switch (notice.event) {
+    case ScanEvent::FolderNotListed:
+    case ScanEvent::SubfolderNotEntered:
+    case ScanEvent::ListingCut:
+    case ScanEvent::PseudoFileSystem:
+    case ScanEvent::PageNotRead:
+    case ScanEvent::NameUnreachable:
+      return ListRow{ShownPath(notice.path), {texts::NotRead}, Red, Reason(notice)};
+    default:
+      return std::nullopt;
+  }
+}
+
+// The page's row, a failed repair in red with its reason; then a row for a backup that could
+// not be made.
+void AppendOutcomeRows(const PageOutcome& outcome, std::vector<ListRow>& rows) {
+  std::string tip;
+  for (const PageNotice& notice : outcome.notices) {
+    if (notice.event == ScanEvent::BackupFailed) continue;
+    tip += (tip.empty() ? "" : "\n") + Reason(notice);
+  }
+  if (outcome.Failed()) {
+    rows.push_back({ShownPath(outcome.path), {texts::NotCleaned}, Red, tip});
+  } else {
+    rows.push_back({ShownPath(outcome.path), {texts::Cleaned}, std::nullopt, tip});
+  }
+  for (const PageNotice& notice : outcome.notices) {
+    if (notice.event != ScanEvent::BackupFailed) continue;
+    rows.push_back({ShownPath(notice.path), {texts::NotBackedUp}, std::nullopt, Reason(notice)});
+  }
+}
+
+}  // namespace
 
 // Applies a batch as the calls would have one by one, but touches each control once:
 // panel texts that a later call of the batch overwrites are never shown anyway.
@@ -145,15 +192,11 @@ void MainWindow::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
     if (auto* shown = std::get_if<ScanningShown>(&call)) {
       scanning = hinted = &shown->path;
     } else if (auto* treated = std::get_if<PageTreated>(&call)) {
-      const PageOutcome& outcome = treated->outcome;
-      // A failed repair stands out in red among thousands of cleaned rows.
-      if (outcome.Failed()) {
-        rows.push_back({ShownPath(outcome.path), {texts::NotCleaned}, Red});
-      } else {
-        rows.push_back({ShownPath(outcome.path), {texts::Cleaned}, std::nullopt});
-      }
-      scanning = &outcome.path;
+      AppendOutcomeRows(treated->outcome, rows);
+      scanning = &treated->outcome.path;
       counts = &treated->counts;
+    } else if (auto* told = std::get_if<NoticeTold>(&call)) {
+      if (std::optional<ListRow> row = NoticeRow(told->notice)) rows.push_back(std::move(*row));
     } else {
       flush();
       std::get<PostedCall>(call).call();

@@ -58,6 +58,7 @@ class MainWindow : public Form, public ScanSink {
 
   void ShowScanning(const std::string& path) override;
   void Treated(const PageOutcome& outcome, const Tally& counts) override;
+  void Notice(const PageNotice& notice) override;
   // Whether the user wants backups now; the scan asks at each repair.
   bool BackupWanted() const { return backupWanted_; }
 

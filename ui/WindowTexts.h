@@ -16,6 +16,9 @@ inline constexpr const char* WholeFileSystemQuestion = "确定要扫描整个 / 
 
 using pagescour::texts::Cleaned;
 using pagescour::texts::NotCleaned;
+// The rows of what a scan could not look at, and of a page repaired without its backup.
+inline constexpr const char* NotRead = "无法读取";
+inline constexpr const char* NotBackedUp = "未备份";
 inline constexpr const char* ScanningPrefix = "正在扫描：";
 inline constexpr const char* ScanStarted = "扫描开始";
 inline constexpr const char* HintScanStarted = "status: begin";

@@ -4,16 +4,12 @@
 #include <string_view>
 
 #include "engine/ScanEvent.h"
+#include "texts/Reasons.h"
 
 namespace pagescour::cli {
 
-// The system's words for the error, in the user's language where the system has them; a
-// number or "unknown" where it has none.
-std::string SystemReason(fs::ErrorNumber error);
-
-// Why, in a notice of the event: the scanner's own words where no system call failed, else the
-// system's (SystemReason).
-std::string ReasonText(ScanEvent event, fs::ErrorNumber error);
+using texts::ReasonText;
+using texts::SystemReason;
 
 // The line (without "pagescour-cli: " and the line end) that tells the user of a scan event:
 // "<what>：<path>：<reason>", the path escaped as records escape it, the reason the system's

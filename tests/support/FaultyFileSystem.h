@@ -144,8 +144,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
     return Fails(Operation::OpenDirectory) ? nullptr : ForwardingFileSystem::ListIn(folder);
   }
   std::unique_ptr<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) override {
-    return Fails(Operation::OpenFolder) ? nullptr
-                                        : ForwardingFileSystem::OpenFolderIn(folder, name);
+    // A subfolder counts as a page of that name: its opening can be made to fail alone.
+    return Fails(Operation::OpenFolder, name) ? nullptr
+                                              : ForwardingFileSystem::OpenFolderIn(folder, name);
   }
   std::optional<fs::FileInfo> QueryIn(fs::Folder& folder, const std::string& name) override {
     if (Fails(Operation::Query)) return std::nullopt;

@@ -1,9 +1,13 @@
 // Scans through the window with the real workers and engine, on the headless backend.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
+
 #include "engine/fs/FileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/ui/support/InfectedTree.h"
+#include "texts/Reasons.h"
 
 namespace pagescour::ui::testing {
 namespace {
@@ -50,6 +54,39 @@ TEST_F(RealScan, ChosenFolderRowsCountsAndIdleTexts) {
   EXPECT_NE(ReadFile(tree_.infectedPaths[1]).find(InjectedCode), std::string::npos);
   EXPECT_TRUE(form.FolderButton.Enabled());
   EXPECT_TRUE(form.FullDiskButton.Enabled());
+}
+
+// What the scan could not do has its row, and every row that tells of a failure gives the
+// engine's reason as its tooltip: a repair that failed, a backup that could not be made, a
+// folder that could not be entered.
+TEST_F(RealScan, WhatTheScanCouldNotDoIsShownWithItsReason) {
+  tree_.fileSystem.FailCall(Operation::OpenFolder, 1, EACCES, "zz-sub");
+  // Another program holds the page open for writing: its repair is refused.
+  std::ofstream writer(tree_.infectedPaths[1], std::ios::app);
+  // A file where the backup tree should be: no backup can be made.
+  tree_.fileSystem.backupRoot = tree_.infectedPaths[2] + "/backups/";
+  window_.form->BackupBox.SetChecked(true);
+  window_.Dialogs().AnswerFolder(tree_.folder.String());
+  window_.form->FolderButton.Click();
+  ASSERT_TRUE(WaitForIdle());
+
+  std::vector<std::string> seen;
+  for (const ListRow& row : window_.form->ResultList.Rows()) {
+    const std::string name = row.caption.substr(row.caption.find_last_of('/') + 1);
+    seen.push_back(name + " " + row.subItems.at(0) + (row.color ? " red" : "") + " | " + row.tip);
+  }
+  const std::string notBackedUp =
+      "无法备份（照常清除）：" + pagescour::texts::SystemReason(ENOTDIR);
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "page-0000.htm 清除成功 | ",
+                "page-0000.htm 未备份 | " + notBackedUp,
+                "page-0001.htm 清除失败 red | 清除失败：网页正被其他程序打开写入",
+                "page-0001.htm 未备份 | " + notBackedUp,
+                "page-0002.htm 清除成功 | ",
+                "page-0002.htm 未备份 | " + notBackedUp,
+                "zz-sub 无法读取 red | 无法进入子文件夹：" + pagescour::texts::SystemReason(EACCES),
+            }));
 }
 
 TEST_F(RealScan, BackupFollowsTheCheckBox) {

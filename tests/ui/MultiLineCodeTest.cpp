@@ -23,8 +23,7 @@ class MultiLineCode : public ::testing::Test {
     window_.Dialogs().AnswerFolder(site_.String());
     window_.form->FolderButton.Click();
     return window_.app.RunUntil([this] {
-      return !window_.form->WorkerPending() &&
-             window_.form->FullDiskButton.Caption() == "全盘扫描";
+      return !window_.form->WorkerPending() && window_.form->FullDiskButton.Caption() == "全盘扫描";
     });
   }
   std::size_t QuestionsAsked() {

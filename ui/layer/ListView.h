@@ -17,12 +17,14 @@ struct ListColumn {
   int width = 0;  // pixels at 96 dots per inch
 };
 
-// A row: the caption (first column), the texts of the further columns, and the colour
-// (0xRRGGBB) its texts are drawn in where it differs from the list's font colour.
+// A row: the caption (first column), the texts of the further columns, the colour
+// (0xRRGGBB) its texts are drawn in where it differs from the list's font colour, and the
+// tooltip it shows when the pointer rests on it (none where empty).
 struct ListRow {
   std::string caption;
   std::vector<std::string> subItems;
   std::optional<std::uint32_t> color = std::nullopt;
+  std::string tip = {};
 };
 
 // A list in report style: a header of columns over rows that are only ever appended.

@@ -20,6 +20,7 @@ QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ForegroundRole) {
     return row.color ? QVariant(QColor(static_cast<QRgb>(*row.color))) : QVariant();
   }
+  if (role == Qt::ToolTipRole) return row.tip.empty() ? QVariant() : QVariant(FromLocal(row.tip));
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   if (index.column() == 0) return FromLocal(row.caption);
   const auto sub = static_cast<std::size_t>(index.column() - 1);

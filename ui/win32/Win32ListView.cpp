@@ -12,7 +12,8 @@ Win32ListViewPeer::Win32ListViewPeer(Win32Toolkit& toolkit, ListView& list)
                                                  LVS_SHOWSELALWAYS | WS_TABSTOP,
                                              WS_EX_CLIENTEDGE)),
       list_(list) {
-  ::SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FLATSB, LVS_EX_FLATSB);
+  ::SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FLATSB | LVS_EX_INFOTIP,
+                 LVS_EX_FLATSB | LVS_EX_INFOTIP);
   const std::vector<ListColumn>& columns = list.Columns();
   for (std::size_t index = 0; index < columns.size(); ++index) {
     std::wstring caption = Wide(columns[index].caption);
@@ -53,6 +54,17 @@ LRESULT Win32ListViewPeer::Notified(NMHDR& header) {
     }
     case NM_CUSTOMDRAW:
       return Painting(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
+    case LVN_GETINFOTIPW: {
+      // The row's reason, where it has one, as the tip the pointer shows.
+      auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(header);
+      const std::vector<ListRow>& rows = list_.Rows();
+      if (tip.iItem >= 0 && static_cast<std::size_t>(tip.iItem) < rows.size() && tip.pszText &&
+          tip.cchTextMax > 0 && !rows[static_cast<std::size_t>(tip.iItem)].tip.empty()) {
+        ::lstrcpynW(tip.pszText, Wide(rows[static_cast<std::size_t>(tip.iItem)].tip).c_str(),
+                    tip.cchTextMax);
+      }
+      return 0;
+    }
     default:
       return 0;
   }
