@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "engine/FirstPiece.h"
 #include "engine/fs/ThreadWaits.h"
@@ -96,20 +97,23 @@ void ReadAhead::Stop() {
 void ReadAhead::ReaderBody() {
   try {
     std::size_t unwaited = 0;
+    std::uint64_t waits = fs::ThreadWaits();
     while (!stopping_) {
       std::uint64_t index = 0;
       if (!NextIndex(index)) {
         if (!WaitForEntries()) return;
+        waits = fs::ThreadWaits();
         continue;
       }
-      const std::uint64_t waitsBefore = fs::ThreadWaits();
       Fetch(index);
-      if (fs::ThreadWaits() != waitsBefore) {
+      const std::uint64_t waitsBefore = std::exchange(waits, fs::ThreadWaits());
+      if (waits != waitsBefore) {
         unwaited = 0;
         if (Unread() > Window / 2) Grow();
       } else if (++unwaited == ParkAfter) {
         unwaited = 0;
         if (!Park()) return;
+        waits = fs::ThreadWaits();
       }
     }
   } catch (...) {
