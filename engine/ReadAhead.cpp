@@ -1,5 +1,5 @@
 // Readers take entries in walk order from a cursor that stays near the testers: no further
-// ahead than Window, so the pages read ahead hold few descriptors and little memory, and no
+// ahead than Window, so the pages read ahead hold little memory and few descriptors, and no
 // further behind than Lag, so a reader does not spend itself on entries tested long since. A
 // reader and a tester settle each entry through its PageFetch, so an entry is read by exactly
 // one of them and reused only once its tester has let go of it.

@@ -46,10 +46,11 @@ class PageFetch {
 // Opens pages and reads their first piece on threads of its own, ahead of the threads that
 // test them, so that a tree that is not in the page cache is read with many reads in flight
 // while only the scan's own threads search. Readers start only when a tester is seen waiting
-// for the storage; each reader whose read waited starts one more while pages wait unread and
-// no reader is idle; a reader whose reads stop waiting (the cache serves them) parks. So on a
-// warm tree none runs, and on a cold one as many reads are in flight as the storage keeps
-// waiting on, up to MaxReaders and to the pages within Window of the testers.
+// for the storage; each reader whose read waited starts one more while the readers fall behind
+// (much of the window unread); a reader that finds nothing to read sleeps until the testers
+// free a good part of the window, and one whose reads stop waiting (the cache serves them)
+// parks. So on a warm tree none runs, and on a cold one the reads in flight grow until they
+// keep the testers fed, up to MaxReaders.
 class ReadAhead {
  public:
   // The entries of the walk, by index, as the scan that owns them shows them to readers.
@@ -72,7 +73,7 @@ class ReadAhead {
 
   // A tester waited for the storage: one more read in flight may help.
   void TesterWaited();
-  // A tester claimed entries: idle readers may find some to read now.
+  // A tester claimed entries: readers waiting for entries may find enough now.
   void Claimed();
   // Readers finish the read they are at and end; nothing is read ahead any more.
   void Stop();
