@@ -11,6 +11,7 @@
 
 #include "engine/PageTreatment.h"
 #include "engine/Repair.h"
+#include "engine/fs/ThreadWaits.h"
 
 namespace pagescour {
 namespace {
@@ -31,7 +32,13 @@ constexpr std::uint64_t RoomWhenFull = 256;
 }  // namespace
 
 OrderedScan::OrderedScan(const ScanContext& context, Scratch& scratch, std::size_t helpers)
-    : context_(context), scratch_(scratch), steps_(StepCapacity), repairs_(context, RepairThreads) {
+    : context_(context),
+      scratch_(scratch),
+      steps_(StepCapacity),
+      repairs_(context, RepairThreads),
+      readAhead_(context, {published_, claimed_,
+                           [this](std::uint64_t index) -> PageFetch& { return At(index).fetch; },
+                           [this](std::uint64_t index) { return PageAt(index); }}) {
   for (std::size_t i = 0; i < helpers; ++i) {
     try {
       helpers_.emplace_back(&OrderedScan::HelperBody, this);
@@ -126,13 +133,18 @@ OrderedScan::Claim OrderedScan::ClaimBatch() {
   }
 }
 
-// Once a step is marked tested it is the walker's again: nothing here touches it after.
+// Once a step is marked tested it is the walker's again: nothing here touches it after. A
+// batch that waited for the storage asks for reads ahead.
 void OrderedScan::TestClaimed(Claim claim, Scratch& scratch) {
+  readAhead_.Claimed();
+  const std::uint64_t waitsBefore = fs::ThreadWaits();
   for (std::uint64_t index = claim.from; index < claim.to; ++index) {
     Step& step = At(index);
+    const std::unique_ptr<fs::ReadableFile> readAhead = step.fetch.Take(index);
     // After a stop the pages are passed over: none of them will be reached.
     if (step.kind == EntryKind::Page && context_.active.load(std::memory_order_relaxed)) {
-      step.test = TestPage(context_, scratch, *step.folder, step.name);
+      step.test = readAhead ? TestPageReadAhead(context_, scratch, *readAhead)
+                            : TestPage(context_, scratch, *step.folder, step.name);
     } else {
       step.test = {};
     }
@@ -142,6 +154,13 @@ void OrderedScan::TestClaimed(Claim claim, Scratch& scratch) {
       stepTested_.notify_one();
     }
   }
+  if (fs::ThreadWaits() != waitsBefore) readAhead_.TesterWaited();
+}
+
+std::pair<fs::Folder*, const std::string*> OrderedScan::PageAt(std::uint64_t index) {
+  Step& step = At(index);
+  if (step.kind != EntryKind::Page) return {nullptr, nullptr};
+  return {step.folder.get(), &step.name};
 }
 
 void OrderedScan::HelperBody() {
@@ -268,8 +287,9 @@ void OrderedScan::Conclude(Step& step) {
   step.folder.reset();
 }
 
-// Nothing more is claimed; the helpers finish the batches they hold and end.
+// Nothing more is claimed or read ahead; the helpers finish the batches they hold and end.
 void OrderedScan::Abandon() {
+  readAhead_.Stop();
   std::uint64_t claimed = claimed_.load();
   while (!claimed_.compare_exchange_weak(claimed, published_.load())) {
   }

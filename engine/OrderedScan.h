@@ -8,9 +8,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Infection.h"
+#include "engine/ReadAhead.h"
 #include "engine/RepairPool.h"
 #include "engine/ScanContext.h"
 #include "engine/Scratch.h"
@@ -63,6 +65,7 @@ class OrderedScan {
     // Decided when the step is started: a stop came first, the entry is passed over.
     bool dropped = false;
     std::unique_ptr<PendingRepair> repair;
+    PageFetch fetch;  // the page's read, when a reader starts it ahead of its test
   };
   struct Claim {
     std::uint64_t from = 0;
@@ -75,6 +78,8 @@ class OrderedScan {
   void Publish();
   Claim ClaimBatch();
   void TestClaimed(Claim claim, Scratch& scratch);
+  // What a reader ahead reads of the step: its folder and name when it is a page.
+  std::pair<fs::Folder*, const std::string*> PageAt(std::uint64_t index);
   void HelperBody();
   bool WaitForWork();
   void Reach(bool mayWait, std::uint64_t until);
@@ -108,6 +113,7 @@ class OrderedScan {
   std::atomic<bool> walkOver_{false};
   std::vector<std::thread> helpers_;
   RepairPool repairs_;
+  ReadAhead readAhead_;
 };
 
 }  // namespace pagescour

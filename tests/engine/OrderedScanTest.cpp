@@ -1,17 +1,20 @@
 // The walk with pages tested ahead on several threads: whatever the number of threads, the
 // host sees the same shows, results, counts and notices in the same order, and a stop leaves
-// no page repaired that was not reported. Built for every system.
+// no page repaired that was not reported; so too on a disk whose reads wait, where pages are
+// read ahead on readers of their own. Built for every system.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/fs/ThreadWaits.h"
 #include "tests/engine/WalkFixture.h"
 
 namespace pagescour {
@@ -23,19 +26,37 @@ constexpr int FilesPerFolder = 14;
 
 std::string Folder(int folder) { return "d" + std::to_string(folder); }
 
-// Pages whose name says "bad" cannot be opened, with a reason, on whatever thread.
+// Pages whose name says "bad" cannot be opened, with a reason, on whatever thread. With a
+// delay, every open of a page waits as one on a cold disk does, and the threads that opened
+// pages are noted.
 class UnreadablePages : public ListingFileSystem {
  public:
   static constexpr fs::ErrorNumber Reason = 5;
   std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
                                                      const std::string& name) override {
+    if (openDelay.count() > 0) {
+      std::this_thread::sleep_for(openDelay);
+      std::lock_guard lock(mutex);
+      openers.insert(std::this_thread::get_id());
+    }
     if (name.find("bad") == std::string::npos) {
       return ListingFileSystem::OpenForReadingIn(folder, name);
     }
     fs::SetSystemError(Reason);
     return nullptr;
   }
+
+  std::chrono::microseconds openDelay{0};
+  std::mutex mutex;
+  std::set<std::thread::id> openers;
 };
+
+// Whether this system tells a thread's waits: where it does not, nothing is read ahead.
+bool SystemCountsWaits() {
+  const std::uint64_t before = fs::ThreadWaits();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return fs::ThreadWaits() != before;
+}
 
 class ThreadedWalk : public Walk {
  protected:
@@ -108,6 +129,20 @@ TEST_F(ThreadedWalk, AnyNumberOfThreadsShowsReportsAndTellsInTheOrderOfOne) {
   }
 }
 
+TEST_F(ThreadedWalk, OnADiskWhoseReadsWaitPagesAreReadAheadAndToldInTheOrderOfOne) {
+  MakeTree();
+  const Events one = ScanOn(1);
+  fileSystem.openDelay = std::chrono::microseconds(300);
+  const Events many = ScanOn(2);
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(many[i], one[i]) << "event " << i;
+  EXPECT_EQ(ReadFile(Path(infectedPages.back())), "<html></html>");
+  // More threads opened pages than the scan's two: readers did, ahead of the tests.
+  if (SystemCountsWaits()) {
+    EXPECT_GT(fileSystem.openers.size(), 2u);
+  }
+}
+
 // Stopped at a show, or by another thread at any moment: each page is repaired exactly when
 // a result says so, and the results are the first ones of a whole scan, in its order.
 TEST_F(ThreadedWalk, AStopRepairsNothingThatIsNotReported) {
@@ -120,14 +155,19 @@ TEST_F(ThreadedWalk, AStopRepairsNothingThatIsNotReported) {
     const char* when;
     std::string stopAt;
     std::chrono::microseconds stopAfter;
+    std::chrono::microseconds openDelay{};  // pages read ahead where reads wait
   } cases[] = {
       {"at the first page", "d0/p0.htm", {}},
       {"past the steps held ahead", Folder(280) + "/p1.htm", {}},
       {"by another thread, early", "", std::chrono::microseconds(2000)},
       {"by another thread, later", "", std::chrono::microseconds(40000)},
+      {"reads wait, at a page", Folder(150) + "/p1.htm", {}, std::chrono::microseconds(300)},
+      {"reads wait, by another thread", "", std::chrono::microseconds(40000),
+       std::chrono::microseconds(300)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
+    fileSystem.openDelay = c.openDelay;
     host.stopAt = c.stopAt;
     std::thread stopper;
     if (c.stopAfter.count() > 0) {
