@@ -204,7 +204,7 @@ bool ReadAhead::Park() {
 PageTest TestPageReadAhead(const ScanContext& context, Scratch& scratch, fs::ReadableFile& page) {
   try {
     if (context.matcher.LongestCode() == 0) return {};
-    return SearchPage(page, context.matcher, scratch, context.pieceSize);
+    return SearchPage(page, context.matcher, scratch, context.options.pieceSize);
   } catch (...) {
     // No memory for the buffer, say: the page was not searched.
     return {PageTest::Finding::Unreadable};
