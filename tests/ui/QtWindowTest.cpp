@@ -274,6 +274,20 @@ TEST(QtWindow, FailedRowDrawnInRed) {
   EXPECT_FALSE(window.Rows().index(0, 0).data(Qt::ForegroundRole).isValid());
 }
 
+// A row's reason is its tooltip, over every cell; a row without one shows none.
+TEST(QtWindow, ARowsReasonIsItsTooltip) {
+  QtWindow window(*TheApplication);
+  window.form->ResultList.AppendRow({"/site/a.htm", {"清除成功"}});
+  window.form->ResultList.AppendRow(
+      {"/site/b.htm", {"清除失败"}, Red, "清除失败：网页正被其他程序打开写入"});
+  ASSERT_TRUE(QtWindow::RunUntil([&] { return window.Rows().rowCount() == 2; }));
+  EXPECT_FALSE(window.Rows().index(0, 0).data(Qt::ToolTipRole).isValid());
+  for (const int column : {0, 1}) {
+    EXPECT_EQ(window.Rows().index(1, column).data(Qt::ToolTipRole).toString(),
+              "清除失败：网页正被其他程序打开写入");
+  }
+}
+
 // Runs answer with the folder dialog once it is open, from within its own loop.
 void WithFolderDialog(std::function<void(QFileDialog&)> answer) {
   auto* poll = new QTimer;
