@@ -26,8 +26,8 @@ if(WIN32)
   set(PAGESCOUR_PLATFORM_HEADERS engine/fs/win32/WindowsHeaders.h engine/fs/win32/SystemPaths.h
                                  engine/fs/win32/Privileges.h)
 else()
-  set(PAGESCOUR_BACKEND posix)
-  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/posix/Descriptor.h)
+  set(PAGESCOUR_BACKEND linux)
+  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/linux/Descriptor.h)
 endif()
 
 # The engine's public headers; its backend's, for itself and its tests alone.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/fs/posix/MountKinds.h"
-#include "engine/fs/posix/MountTable.h"
+#include "engine/fs/linux/MountKinds.h"
+#include "engine/fs/linux/MountTable.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace pagescour;

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "engine/fs/FileSystem.h"
-#include "engine/fs/posix/Beneath.h"
-#include "engine/fs/posix/Descriptor.h"
+#include "engine/fs/linux/Beneath.h"
+#include "engine/fs/linux/Descriptor.h"
 #include "tests/support/Fixture.h"
 
 namespace pagescour {

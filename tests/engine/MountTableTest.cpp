@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
 
-#include "engine/fs/posix/MountKinds.h"
-#include "engine/fs/posix/MountTable.h"
+#include "engine/fs/linux/MountKinds.h"
+#include "engine/fs/linux/MountTable.h"
 
 namespace pagescour::fs {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/cli/Options.h"
-#include "engine/fs/posix/Descriptor.h"
+#include "engine/fs/linux/Descriptor.h"
 
 namespace pagescour::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/fs/posix/Beneath.h"
+#include "engine/fs/linux/Beneath.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "engine/fs/posix/Descriptor.h"
+#include "engine/fs/linux/Descriptor.h"
 
 namespace pagescour::fs {
 namespace {

@@ -2,7 +2,7 @@
 // them "no root" drives.
 #include "engine/fs/MountBoundaries.h"
 
-#include "engine/fs/posix/MountKinds.h"
+#include "engine/fs/linux/MountKinds.h"
 
 namespace pagescour::fs {
 

@@ -1,5 +1,7 @@
-// The file-system services over POSIX calls. Only generic POSIX (and Linux's renameat2)
-// belongs here; errno is read nowhere else.
+// The file-system services over Linux's calls: openat2 (RESOLVE_BENEATH and
+// RESOLVE_NO_SYMLINKS confine every open beneath a folder's handle), renameat2 (an exchange,
+// a move that replaces nothing), O_TMPFILE and Linux's ioctls for file flags. errno is read
+// nowhere else.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,10 +22,10 @@
 #include <vector>
 
 #include "engine/fs/FileSystem.h"
-#include "engine/fs/posix/Attributes.h"
-#include "engine/fs/posix/Beneath.h"
-#include "engine/fs/posix/Descriptor.h"
-#include "engine/fs/posix/MountTable.h"
+#include "engine/fs/linux/Attributes.h"
+#include "engine/fs/linux/Beneath.h"
+#include "engine/fs/linux/Descriptor.h"
+#include "engine/fs/linux/MountTable.h"
 
 namespace pagescour::fs {
 namespace {

@@ -1,7 +1,7 @@
 // The drive list of a POSIX system: its mounted file systems, read and classified with
 // libmount, which knows the escapes of the table and which file system types are pseudo or
 // network ones.
-#include "engine/fs/posix/MountTable.h"
+#include "engine/fs/linux/MountTable.h"
 
 #include <libmount/libmount.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <iterator>
 #include <memory>
 
-#include "engine/fs/posix/MountKinds.h"
+#include "engine/fs/linux/MountKinds.h"
 
 namespace pagescour::fs {
 namespace {

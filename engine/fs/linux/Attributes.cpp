@@ -3,7 +3,7 @@
 // its attribute, exactly as the system keeps it: no library is needed to copy it whole, and
 // the one thing read from it, the owning group's entry and the mask, is two fields of a
 // format the kernel fixes (linux/posix_acl_xattr.h).
-#include "engine/fs/posix/Attributes.h"
+#include "engine/fs/linux/Attributes.h"
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
