@@ -55,6 +55,12 @@ MainWindow::MainWindow(Application& application)
   OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
   Banner.OnClick = [this] { BannerClick(); };
   CodeBox.OnChange = [this] { CodeBoxChange(); };
+  // Enter in the code box is a click on the folder scan, where the click is possible.
+  CodeBox.OnEnter = [this] {
+    if (FolderButton.Enabled()) FolderButtonClick();
+  };
+  // The user's first act is typing or pasting the code.
+  SetActiveControl(&CodeBox);
   FullDiskButton.OnClick = [this] { FullDiskButtonClick(); };
   FolderButton.OnClick = [this] { FolderButtonClick(); };
   BackupBox.OnChange = [this] { backupWanted_ = BackupBox.Checked(); };

@@ -226,6 +226,22 @@ TEST(MainWindowFolderDialog, CancelKeepsAnExistingChosenFolder) {
   EXPECT_EQ(window.form->FolderButton.Caption(), "扫描特定路径");
 }
 
+// Enter in the code box is the folder scan's click: with a code it opens the folder dialog;
+// without one, when the button is disabled, nothing happens.
+TEST(MainWindowCodeBox, EnterStartsTheFolderScanWhereItsButtonIsEnabled) {
+  HeadlessWindow window;
+  MainWindow& form = *window.form;
+  form.CodeBox.EnterPressed();
+  EXPECT_TRUE(window.Dialogs().History().empty());
+
+  form.CodeBox.SetText("<iframe src=x>");
+  window.Dialogs().AnswerFolder(std::nullopt);
+  form.CodeBox.EnterPressed();
+  ASSERT_EQ(window.Dialogs().History().size(), 1u);
+  EXPECT_EQ(window.Dialogs().History()[0].kind, headless::ScriptedDialogs::Shown::Kind::Folder);
+  EXPECT_FALSE(form.WorkerPending()) << "the dialog was cancelled";
+}
+
 // The root of the file system, by any name, is asked about once before its scan starts;
 // Cancel leaves everything as it was. Any other folder starts at once.
 TEST(MainWindowFolderDialog, WholeFileSystemIsAskedAboutOnce) {

@@ -82,7 +82,8 @@ TEST(QtWindow, StartUpWidgets) {
     if (std::find(chain.begin(), chain.end(), next) != chain.end()) visited.push_back(next);
   }
   EXPECT_EQ(visited, chain) << "tab order";
-  EXPECT_EQ(frame->focusWidget(), list) << "focus starts at the first enabled control";
+  EXPECT_EQ(frame->focusWidget(), window.Find<QLineEdit>("CodeBox"))
+      << "focus starts where the user types the code";
   EXPECT_TRUE(TheApplication->TranslationLoaded());
 }
 

@@ -52,4 +52,10 @@ bool Form::CloseAttempted() {
   return true;
 }
 
+std::vector<Control*> Form::FocusOrder() const {
+  std::vector<Control*> order = tabOrder_;
+  if (activeControl_ != nullptr) order.insert(order.begin(), activeControl_);
+  return order;
+}
+
 }  // namespace pagescour::ui

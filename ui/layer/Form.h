@@ -32,6 +32,11 @@ class Form : public Container {
   // Keyboard focus moves through these in this order; focus starts at the first that takes it.
   void SetTabOrder(std::vector<Control*> order);
   const std::vector<Control*>& TabOrder() const { return tabOrder_; }
+  // The control that has the focus when the form is shown, where it can take it; otherwise
+  // the first in tab order that can.
+  void SetActiveControl(Control* control) { activeControl_ = control; }
+  // The controls in the order the focus is first offered to them.
+  std::vector<Control*> FocusOrder() const;
 
   // Runs OnCreate; the application calls it once, right after making the form.
   void Created();
@@ -51,6 +56,7 @@ class Form : public Container {
   Application& application_;
   std::string caption_;
   std::vector<Control*> tabOrder_;
+  Control* activeControl_ = nullptr;
   bool closed_ = false;
   std::function<void()> closedListener_;
   std::unique_ptr<FormPeer> peer_;

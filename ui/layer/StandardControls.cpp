@@ -68,6 +68,10 @@ void Edit::TextEdited(const std::string& shown) {
 
 void Edit::LineBreaksPasted(std::string_view lineBreak) { lineBreak_ = lineBreak; }
 
+void Edit::EnterPressed() {
+  if (OnEnter) OnEnter();
+}
+
 void Edit::TextChanged(std::string text) {
   text_ = std::move(text);
   // A code of several lines cannot be read in one line: the tooltip shows it whole.

@@ -83,6 +83,9 @@ class Edit : public Control {
   // The user is putting in text of several lines (a paste) whose line breaks are these: the
   // marks the widget shows for them stand for them from now on.
   void LineBreaksPasted(std::string_view lineBreak);
+  // Fires when the user presses Enter in the box.
+  NotifyEvent OnEnter;
+  void EnterPressed();
 
  private:
   void TextChanged(std::string text);

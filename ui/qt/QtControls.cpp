@@ -136,6 +136,7 @@ QtEditPeer::QtEditPeer(const QtToolkit& toolkit, Edit& edit)
   // textEdited comes from the user only; the program's SetText fires the control's event.
   QObject::connect(edit_, &QLineEdit::textEdited,
                    [&edit](const QString& text) { edit.TextEdited(ToLocal(text)); });
+  QObject::connect(edit_, &QLineEdit::returnPressed, [&edit] { edit.EnterPressed(); });
 }
 
 void QtEditPeer::SetText(const std::string& text) { edit_->setText(FromLocal(text)); }

@@ -58,8 +58,8 @@ void QtFormPeer::SetCaption(const std::string& caption) {
 
 void QtFormPeer::Show() {
   Widget()->show();
-  // Focus starts at the first control in tab order that can take it.
-  for (QWidget* widget : FocusChain(form_.TabOrder())) {
+  // Focus starts at the active control, or the first in tab order, that can take it.
+  for (QWidget* widget : FocusChain(form_.FocusOrder())) {
     if (widget->isEnabled()) {
       widget->setFocus(Qt::OtherFocusReason);
       break;

@@ -157,6 +157,12 @@ LRESULT CALLBACK Win32EditPeer::WatchPastes(HWND window, UINT message, WPARAM wP
                                             LPARAM lParam) {
   auto* peer = static_cast<Win32EditPeer*>(::GetPropA(window, EditPeerProperty));
   if (!peer) return ::DefWindowProcW(window, message, wParam, lParam);
+  // Enter in a one-line box only beeps; here it is the user's go.
+  if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+    peer->edit_.EnterPressed();
+    return 0;
+  }
+  if (message == WM_CHAR && wParam == L'\r') return 0;
   if (message != WM_PASTE) {
     return ::CallWindowProcW(peer->systemProcedure_, window, message, wParam, lParam);
   }

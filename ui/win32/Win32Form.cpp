@@ -52,7 +52,7 @@ void Win32FormPeer::SetCaption(const std::string& caption) {
 void Win32FormPeer::Show() {
   ::ShowWindow(Win32Peer::Handle(), SW_SHOWNORMAL);
   ::UpdateWindow(Win32Peer::Handle());
-  if (HWND first = FirstFocusable(form_.TabOrder())) ::SetFocus(first);
+  if (HWND first = FirstFocusable(form_.FocusOrder())) ::SetFocus(first);
 }
 
 // Sent, not posted: as with the close box, the form has decided when this returns.

@@ -61,8 +61,8 @@ TEST(Win32Window, StartUpWindowAndFrame) {
   ASSERT_GE(children.size(), tabOrder.size());
   EXPECT_EQ(std::vector<HWND>(children.begin(), children.begin() + 5), tabOrder);
   EXPECT_EQ(::GetParent(Win32Window::Of(form.ResultList)), Win32Window::Of(form.ResultsPanel));
-  EXPECT_EQ(::GetFocus(), Win32Window::Of(form.ResultList))
-      << "focus starts at the first control that takes it";
+  EXPECT_EQ(::GetFocus(), Win32Window::Of(form.CodeBox))
+      << "focus starts where the user types the code";
 
   // With a code typed both buttons take the focus too. Tab, as the program's loop hands it to
   // the dialog manager, goes through them all in tab order, into the panel and round again.
