@@ -22,6 +22,11 @@ if(TARGET pagescour-cli)
   install(TARGETS pagescour-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
 
+# The window's banner opens it.
+if(NOT WIN32)
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+endif()
+
 # The Debian package; a Windows build installs the programs only.
 if(WIN32)
   return()
