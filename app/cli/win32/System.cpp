@@ -179,6 +179,9 @@ const char* BackupRootHelp() { return "C:\\!pagescour\\"; }
 
 const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱动器"; }
 
+// The system's change notifications have no per-user limit.
+std::string WatchLimitText() { return "系统不允许更多的监视"; }
+
 // Bytes through the C runtime reach a console as they are, and the console shows them in its
 // own code page: a console gets characters. A pipe or a file gets the UTF-8 bytes, exactly.
 bool WriteText(Stream stream, std::string_view text) {
