@@ -1,5 +1,6 @@
 #include "engine/Watch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -40,11 +41,12 @@ class WatchSink final : public ScanSink {
     Accept(outcome);
   }
 
-  void Accept(const PageOutcome& outcome) {
-    // Someone is writing the page still: the close of that write brings it back.
+  // Counts and hands on the outcome, unless a writer was still at the page (it was busy or
+  // changed under the repair): false then, and nothing is told.
+  bool Accept(const PageOutcome& outcome) {
     if (outcome.failure && (outcome.failure->event == ScanEvent::PageBusy ||
                             outcome.failure->event == ScanEvent::PageChanged)) {
-      return;
+      return false;
     }
     ScanCounts& counts = outer_.counts;
     ++counts.InfectedCount;
@@ -52,6 +54,7 @@ class WatchSink final : public ScanSink {
     if (outcome.treatment == Treatment::NotCleaned) ++counts.FailedCount;
     Remember(outcome);
     outer_.sink.Treated(outcome, counts.Now());
+    return true;
   }
 
   // Whether the page, as it is now, is the file a repair of this watch put there.
@@ -81,7 +84,22 @@ struct Pending {
   std::string name;
   bool newFolder = false;
   bool written = false;  // a page closed after writing, not only moved or linked in
+  int attempts = 0;      // treatments that found a writer still at it
 };
+
+// The system tells of a close before the closed file stops counting as open for writing, so a
+// page can look busy for a moment after its writer's close: it is tried again after waits that
+// double from the first, and left, after the last, to a writer that really holds it open
+// (whose own close brings it back).
+constexpr std::chrono::milliseconds FirstBusyWait{1};
+constexpr int BusyAttempts = 8;
+
+// What makes two changes one: the same entry, as a page or as a new folder.
+std::string KeyOf(const Pending& item) {
+  std::string key = std::to_string(item.root) + (item.newFolder ? "+" : "-");
+  for (const std::string& name : item.folder) key += '/' + name;
+  return key + '/' + item.name;
+}
 
 class Watcher {
  public:
@@ -111,7 +129,10 @@ class Watcher {
   void Act(const std::vector<Change>& changes);
   void TellLimit(const Root& root, const Change& change);
   void RescanAfterOverflow();
-  void Treat(const Pending& page);
+  // False when a writer was still at the page.
+  bool Treat(const Pending& page);
+  void TreatPages(std::vector<Pending>& pages);
+  std::chrono::milliseconds NextWait() const;
   void ScanNewFolder(const Pending& item);
   fs::Folder* Reach(const Root& root, const std::vector<std::string>& names,
                     std::unique_ptr<fs::Folder>& held);
@@ -125,6 +146,7 @@ class Watcher {
   Scratch scratch_;
   std::vector<Root> roots_;
   std::vector<std::size_t> sourceRoots_;  // the source's folder numbers to ours
+  std::vector<Pending> busy_;             // pages to try again, after NextWait
 };
 
 WatchEnd Watcher::Run(const std::vector<std::string>& folders, watch::SourceChoice choice) {
@@ -150,7 +172,7 @@ WatchEnd Watcher::Run(const std::vector<std::string>& folders, watch::SourceChoi
     if (LiveRoots() == 0) return {WatchEnd::Reason::NoFolderLeft, 0};
     if (!outer_.active) break;
     fs::ClearSystemError();
-    if (!source->Wait(changes, StopCheckInterval)) {
+    if (!source->Wait(changes, NextWait())) {
       return {WatchEnd::Reason::NotWatched, fs::LastSystemError()};
     }
     CheckRoots();
@@ -205,8 +227,11 @@ void Watcher::CheckRoots() {
 // Acts on one batch of changes: a page changed several times in it is tested once; after lost
 // events, every folder is scanned again instead.
 void Watcher::Act(const std::vector<Change>& changes) {
-  std::vector<Pending> pending;
+  // Pages waiting for a writer come first, a change to them merged in.
+  std::vector<Pending> pending = std::move(busy_);
+  busy_.clear();
   std::unordered_map<std::string, std::size_t> pendingAt;
+  for (std::size_t at = 0; at < pending.size(); ++at) pendingAt.emplace(KeyOf(pending[at]), at);
   bool overflow = false;
   for (const Change& change : changes) {
     if (change.kind == Change::Kind::Overflow) overflow = true;
@@ -217,23 +242,36 @@ void Watcher::Act(const std::vector<Change>& changes) {
       TellLimit(roots_[root], change);
       continue;
     }
-    const bool newFolder = change.kind == Change::Kind::NewFolder;
-    std::string key = std::to_string(root) + (newFolder ? "+" : "-");
-    for (const std::string& name : change.folder) key += '/' + name;
-    key += '/' + change.name;
-    const auto [at, added] = pendingAt.emplace(std::move(key), pending.size());
-    if (added) pending.push_back({root, change.folder, change.name, newFolder, false});
-    if (change.kind == Change::Kind::Written) pending[at->second].written = true;
+    Pending item{root, change.folder, change.name, change.kind == Change::Kind::NewFolder};
+    const auto [at, added] = pendingAt.emplace(KeyOf(item), pending.size());
+    if (added) pending.push_back(std::move(item));
+    Pending& merged = pending[at->second];
+    merged.attempts = 0;
+    if (change.kind == Change::Kind::Written) merged.written = true;
   }
   if (overflow) return RescanAfterOverflow();
-  for (const Pending& item : pending) {
+  TreatPages(pending);
+}
+
+void Watcher::TreatPages(std::vector<Pending>& pending) {
+  for (Pending& item : pending) {
     if (!outer_.active) break;
     if (item.newFolder) {
       ScanNewFolder(item);
-    } else {
-      Treat(item);
+    } else if (!Treat(item) && ++item.attempts < BusyAttempts) {
+      busy_.push_back(std::move(item));
     }
   }
+}
+
+// Blocks until the next change; no longer than the stop may wait, and, with pages waiting
+// for a writer, no longer than the next try of the earliest.
+std::chrono::milliseconds Watcher::NextWait() const {
+  std::chrono::milliseconds wait = StopCheckInterval;
+  for (const Pending& item : busy_) {
+    wait = std::min(wait, FirstBusyWait * (1 << (item.attempts - 1)));
+  }
+  return wait;
 }
 
 void Watcher::TellLimit(const Root& root, const Change& change) {
@@ -249,25 +287,26 @@ void Watcher::RescanAfterOverflow() {
   ScanRoots(nullptr);
 }
 
-void Watcher::Treat(const Pending& page) {
-  if (!IsWebPageFile(outer_.fileSystem.Rules(), page.name)) return;
+bool Watcher::Treat(const Pending& page) {
+  if (!IsWebPageFile(outer_.fileSystem.Rules(), page.name)) return true;
   std::unique_ptr<fs::Folder> held;
   fs::Folder* folder = Reach(roots_[page.root], page.folder, held);
-  if (folder == nullptr) return;
+  if (folder == nullptr) return true;
   const std::string path = folder->Path() + page.name;
   if (!page.written) {
     const std::optional<fs::FileInfo> info = folder->Query(page.name);
-    if (!info || sink_.IsOwnRepair(path, info->identity)) return;
+    if (!info || sink_.IsOwnRepair(path, info->identity)) return true;
   }
   sink_.ShowScanning(path);
   const PageTest test = TestPage(inner_, scratch_, *folder, page.name);
   if (test.finding == PageTest::Finding::Unreadable) {
-    return Tell(outer_.sink, ScanEvent::PageNotRead, path, test.error);
+    Tell(outer_.sink, ScanEvent::PageNotRead, path, test.error);
+    return true;
   }
-  if (test.finding != PageTest::Finding::Infected) return;
+  if (test.finding != PageTest::Finding::Infected) return true;
   PageOutcome outcome = TreatInfectedPage(inner_, scratch_, *folder, page.name);
   outcome.path = path;
-  sink_.Accept(outcome);
+  return sink_.Accept(outcome);
 }
 
 // Pages written into a new folder before the watch reached it are found by its scan.

@@ -40,7 +40,7 @@ class ChangeSource {
 // Which of the system's ways of watching may be used.
 enum class SourceChoice {
   Best,       // the system's cheapest one this process is allowed to use
-  PerFolder,  // one watch per folder, the way that needs no privilege (tests)
+  PerFolder,  // one watch per folder, the way that needs no privilege (the bench)
 };
 
 // A source watching the folders (absolute paths) and everything beneath them; null when the

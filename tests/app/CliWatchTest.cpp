@@ -166,6 +166,26 @@ TEST_P(CliWatch, ItsOwnRepairDoesNotBringThePageBack) {
   EXPECT_EQ(watch->Stop(), 128 + SIGTERM);
 }
 
+// A page someone holds open for writing is not told as a failure: the close of that writer
+// brings it back, and then it is cleaned.
+TEST_P(CliWatch, APageHeldOpenForWritingIsCleanedOnceItsWriterCloses) {
+  const auto watch = Start({site});
+  const std::string held = site + "/held.htm";
+  Write([&] {
+    const int writer = ::open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    Overwrite(held, Infected);
+    // Time for the watcher to meet the page busy; nothing depends on how much.
+    ::usleep(300'000);
+    ::close(writer);
+  });
+  EXPECT_TRUE(WatchProcess::Until([&] { return IsClean(held); }));
+  EXPECT_EQ(watch->Stop(), 128 + SIGTERM);
+  const std::vector<nlohmann::json> records = watch->RecordsOf(held);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["outcome"], "cleaned");
+  EXPECT_EQ(watch->Err(), "");
+}
+
 // Events dropped while it could not read them: it says so and scans again.
 TEST_P(CliWatch, AnOverflowedQueueIsToldAndEveryPageStillEndsClean) {
   // inotify's queue is set when the watcher starts; fanotify's holds 16384 events.

@@ -53,7 +53,7 @@ class InotifySource final : public ChangeSource {
   InotifySource(Descriptor inotify, std::vector<Descriptor> roots)
       : inotify_(std::move(inotify)), roots_(std::move(roots)) {}
 
-  // Watches every folder of every tree; false when the system allows no more watches.
+  // Watches every folder of every tree (again: a folder watched already keeps its watch).
   void WatchAll(std::vector<Change>& changes) {
     for (std::size_t root = 0; root < roots_.size(); ++root) {
       if (roots_[root].Valid()) WatchTree(root, {}, changes);
