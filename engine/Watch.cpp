@@ -19,7 +19,7 @@ using watch::Change;
 
 // How long a stop may wait to be seen while nothing happens: the stop is a flag that a signal
 // handler clears, and the signal may reach another thread than the one that waits.
-constexpr std::chrono::milliseconds StopCheckInterval{250};
+constexpr std::chrono::milliseconds StopCheckInterval{500};
 
 // A folder's path as notices show it: without its final separator.
 std::string Shown(const std::string& path) {

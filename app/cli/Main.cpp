@@ -32,6 +32,9 @@ namespace {
 
 // Often enough to look alive, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds ProgressInterval{200};
+// Where no progress is shown the tick has nothing to do: a watch that may idle for days
+// wakes for it seldom.
+constexpr std::chrono::milliseconds QuietInterval{2000};
 
 // What the scan shares with its workers. Static: the interrupt handler may still clear the
 // flag after the scan has returned.
@@ -62,7 +65,8 @@ std::unique_ptr<Worker> RunWorker(ConsoleDisplay& display, ConsoleSink& sink, Co
     output.Message("无法启动扫描线程");
     return nullptr;
   }
-  display.Run(ProgressInterval, [&] { output.Progress(sink.Examined(), sink.RecentPath()); });
+  display.Run(output.ShowsProgress() ? ProgressInterval : QuietInterval,
+              [&] { output.Progress(sink.Examined(), sink.RecentPath()); });
   worker->WaitFor();
   return worker;
 }
