@@ -162,6 +162,9 @@ WatchEnd Watcher::Run(const std::vector<std::string>& folders, watch::SourceChoi
   // Watching before the scan: a page written while it runs is not missed.
   std::unique_ptr<watch::ChangeSource> source =
       watched.empty() ? nullptr : watch::OpenChangeSource(watched, choice, changes, error);
+  // What the source had to say at its start (a watch limit reached) comes before the scan.
+  Act(changes);
+  changes.clear();
   WalkedFolders walked;
   ScanRoots(&walked);
   if (watched.empty()) return {WatchEnd::Reason::NoFolderLeft, 0};

@@ -74,7 +74,10 @@ TEST(CliWatchLimit, AReachedWatchLimitIsToldWithTheSysctlThatRaisesIt) {
   WatchProcess watch({"--watch", "--json", "-q", "-c", Code, site}, home.Path(), Nobody);
   ASSERT_TRUE(WatchProcess::Until([&] { return !watch.RecordsOf(site + "/seed.htm").empty(); }));
   limit.Restore();
-  EXPECT_NE(watch.Err().find("无法监视更多文件夹"), std::string::npos) << watch.Err();
+  // Told on stderr, which is read apart from the records.
+  EXPECT_TRUE(WatchProcess::Until([&] {
+    return watch.Err().find("无法监视更多文件夹") != std::string::npos;
+  })) << watch.Err();
   EXPECT_NE(watch.Err().find("fs.inotify.max_user_watches = 3"), std::string::npos);
   EXPECT_NE(watch.Err().find("sysctl fs.inotify.max_user_watches="), std::string::npos);
   // The folder it watched first is still watched.
