@@ -23,17 +23,20 @@ endfunction()
 
 if(WIN32)
   set(PAGESCOUR_BACKEND win32)
+  set(PAGESCOUR_WATCH win32)
   set(PAGESCOUR_PLATFORM_HEADERS engine/fs/win32/WindowsHeaders.h engine/fs/win32/SystemPaths.h
                                  engine/fs/win32/Privileges.h)
 else()
   set(PAGESCOUR_BACKEND linux)
+  set(PAGESCOUR_WATCH linux)
   set(PAGESCOUR_PLATFORM_HEADERS engine/fs/linux/Descriptor.h)
 endif()
 
 # The engine's public headers; its backend's, for itself and its tests alone.
-pagescour_fence(engine engine/*.h engine/state/*.h engine/fs/*.h engine/match/*.h engine/text/*.h)
+pagescour_fence(engine engine/*.h engine/state/*.h engine/fs/*.h engine/match/*.h engine/text/*.h
+                engine/watch/*.h)
 pagescour_fence(texts texts/*.h)
-pagescour_fence(engine-backend engine/fs/${PAGESCOUR_BACKEND})
+pagescour_fence(engine-backend engine/fs/${PAGESCOUR_BACKEND} engine/watch/${PAGESCOUR_WATCH})
 # What the program entries and the window legitimately share with a backend.
 pagescour_fence(platform ${PAGESCOUR_PLATFORM_HEADERS})
 pagescour_fence(workers workers/*.h)

@@ -32,6 +32,17 @@ if(WIN32)
   return()
 endif()
 
+# The watch as a service: the unit and the script that reads its two configuration places.
+# The unit names the script under /usr, where the package puts it.
+if(TARGET pagescour-cli)
+  # A component of its own, so its test can install it alone.
+  install(PROGRAMS "${PROJECT_SOURCE_DIR}/deploy/systemd/pagescour-watch"
+          DESTINATION "lib/pagescour" COMPONENT watch-service)
+  install(FILES "${PROJECT_SOURCE_DIR}/deploy/systemd/pagescour-watch.service"
+          DESTINATION "lib/systemd/system" COMPONENT watch-service)
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+endif()
+
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "pagescour")
 set(CPACK_PACKAGE_VENDOR "pagescour")

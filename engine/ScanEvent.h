@@ -33,6 +33,10 @@ enum class ScanEvent {
   // A restore's: what it could not look at.
   BackupFolderRefused,  // a folder of the backup tree is not this user's alone: nothing used
   BackupFolderNotRead,  // a folder of the backup tree could not be opened or listed
+  // A watch's: what it could not see, and what it did about it.
+  WatchOverflow,      // the system dropped events: the watched folder is scanned again
+  WatchLimitReached,  // the system allows no more watches: this folder and those after go unseen
+  WatchedFolderGone,  // the watched folder was removed or replaced: it is no longer watched
 };
 
 // One event, where it happened and the system's reason (0 where no system call gave one).

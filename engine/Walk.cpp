@@ -123,6 +123,12 @@ class Walker {
     std::unique_ptr<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
     if (!root)
       return Tell(context_.sink, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
+    WalkOpen(std::move(root));
+  }
+
+  void WalkOpen(std::unique_ptr<fs::Folder> root) {
+    const fs::PathRules& rules = context_.fileSystem.Rules();
+    if (rules.IsInBackupTree(backupTree_.RootPath(), root->Path())) return;
     if (const std::optional<fs::FileInfo> info = root->Info(); info && backupTree_.IsRoot(*info)) {
       return;
     }
@@ -404,6 +410,15 @@ void ScanFolder(const ScanContext& context, const std::string& folder, StayOnFil
     Walker(context, stay).Walk(folder);
   } catch (...) {
     // Only memory can fail outside an entry's treatment; the walk ends, the caller goes on.
+  }
+}
+
+void ScanOpenFolder(const ScanContext& context, std::unique_ptr<fs::Folder> folder,
+                    StayOnFileSystem stay) {
+  try {
+    if (folder) Walker(context, stay).WalkOpen(std::move(folder));
+  } catch (...) {
+    // As ScanFolder.
   }
 }
 

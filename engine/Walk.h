@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/ScanContext.h"
@@ -15,5 +16,10 @@ enum class StayOnFileSystem { No, Yes };
 // time, through no link. Never throws.
 void ScanFolder(const ScanContext& context, const std::string& folder,
                 StayOnFileSystem stay = StayOnFileSystem::No);
+
+// The same walk of a folder already open (reached beneath another through no link, say);
+// the path it shows is the folder's own.
+void ScanOpenFolder(const ScanContext& context, std::unique_ptr<fs::Folder> folder,
+                    StayOnFileSystem stay = StayOnFileSystem::No);
 
 }  // namespace pagescour

@@ -24,6 +24,10 @@ const char* OwnReason(ScanEvent event) {
       return "其中有清除时另存的文件（网页在清除期间被改动），请查看后自行删除";
     case ScanEvent::BackupFolderRefused:
       return "它不属于本用户，或其他用户可以写入";
+    case ScanEvent::WatchOverflow:
+      return "系统的事件队列已满，丢失的变化由重新扫描补上";
+    case ScanEvent::WatchedFolderGone:
+      return "监视的文件夹已被删除或替换";
     default:
       return nullptr;
   }
@@ -90,6 +94,12 @@ const char* WhatText(ScanEvent event) {
       return "备份文件夹不可信，其中的备份未使用";
     case ScanEvent::BackupFolderNotRead:
       return "无法读取备份文件夹";
+    case ScanEvent::WatchOverflow:
+      return "监视事件丢失，重新扫描";
+    case ScanEvent::WatchLimitReached:
+      return "无法监视更多文件夹";
+    case ScanEvent::WatchedFolderGone:
+      return "停止监视";
   }
   return "";
 }

@@ -32,6 +32,8 @@ class ConsoleOutput {
   // One line on stderr for a scan event, whatever -q says.
   void Notice(const PageNotice& notice);
 
+  // Whether a progress line is shown at all.
+  bool ShowsProgress() const { return showProgress_; }
   // Whether some line could not be written to stdout.
   bool Failed() const { return failed_; }
   // Whether a notice told of a folder or page that could not be read.

@@ -1,5 +1,8 @@
 #include "app/cli/JsonRecords.h"
 
+#include <chrono>
+#include <cstdio>
+
 namespace pagescour::cli {
 namespace {
 
@@ -40,6 +43,20 @@ std::string JsonString(std::string_view text) {
   }
   json += '"';
   return json;
+}
+
+std::string UtcTimeNow() {
+  using namespace std::chrono;
+  const auto now = floor<milliseconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss time(now - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                int(time.minutes().count()), int(time.seconds().count()),
+                int(time.subseconds().count()));
+  return text;
 }
 
 std::string_view JsonOutcome(Outcome outcome) {
@@ -96,6 +113,7 @@ std::string JsonRecords::Record(const FileRecord& record) const {
   json += record.backup.empty() ? "\"backup\": null" : PathMember("backup", record.backup);
   json += ", \"error\": " + TextOrNull(record.error);
   if (!record.backupError.empty()) json += ", \"backup_error\": " + TextOrNull(record.backupError);
+  if (clock_ != nullptr) json += ", \"time\": " + JsonString(clock_());
   json += "}\n";
   return json;
 }

@@ -23,7 +23,9 @@ class JsonRecords final : public RecordWriter {
  public:
   // A text of the system's 8-bit encoding in UTF-8; none when it cannot be converted.
   using ToUtf8 = std::optional<std::string> (*)(std::string_view text);
-  explicit JsonRecords(ToUtf8 toUtf8) : toUtf8_(toUtf8) {}
+  // The time a record is written, as its "time" member gives it; none: records have none.
+  using Clock = std::string (*)();
+  explicit JsonRecords(ToUtf8 toUtf8, Clock clock = nullptr) : toUtf8_(toUtf8), clock_(clock) {}
 
   std::string Record(std::string_view path, Outcome outcome) const override;
   std::string Record(const FileRecord& record) const override;
@@ -38,7 +40,11 @@ class JsonRecords final : public RecordWriter {
   std::string TextOrNull(std::string_view text) const;
 
   const ToUtf8 toUtf8_;
+  const Clock clock_;
 };
+
+// The time now in UTC, as RFC 3339 writes it to the millisecond: "2026-12-16T09:41:07.250Z".
+std::string UtcTimeNow();
 
 // The word an outcome has in JSON records.
 std::string_view JsonOutcome(Outcome outcome);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/Version.h"
@@ -17,18 +18,23 @@
 #include "app/cli/ConsoleSink.h"
 #include "app/cli/Interrupt.h"
 #include "app/cli/JsonRecords.h"
+#include "app/cli/Notices.h"
 #include "app/cli/Options.h"
 #include "app/cli/Restore.h"
 #include "app/cli/System.h"
 #include "engine/ScanCounts.h"
 #include "engine/ScanOptions.h"
 #include "workers/ScanWorkers.h"
+#include "workers/WatchThread.h"
 
 namespace pagescour::cli {
 namespace {
 
 // Often enough to look alive, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds ProgressInterval{200};
+// Where no progress is shown the tick has nothing to do: a watch that may idle for days
+// wakes for it seldom.
+constexpr std::chrono::milliseconds QuietInterval{2000};
 
 // What the scan shares with its workers. Static: the interrupt handler may still clear the
 // flag after the scan has returned.
@@ -38,10 +44,11 @@ struct ConsoleRun {
   ScanCounts counts;
 };
 
-// Runs one worker to its end with this thread as its display; false when none could start.
-template <typename Worker>
-bool RunWorker(ConsoleDisplay& display, ConsoleSink& sink, ConsoleOutput& output, ConsoleRun& run,
-               const ScanOptions& options, const std::string& folder = {}) {
+// Runs one worker to its end with this thread as its display; null when none could start.
+template <typename Worker, typename... Extra>
+std::unique_ptr<Worker> RunWorker(ConsoleDisplay& display, ConsoleSink& sink, ConsoleOutput& output,
+                                  ConsoleRun& run, const ScanOptions& options,
+                                  const std::string& folder, Extra&&... extra) {
   run.done = false;
   run.active = true;
   // Checked after setting the flag, so a stop asked for just before is never lost.
@@ -50,21 +57,26 @@ bool RunWorker(ConsoleDisplay& display, ConsoleSink& sink, ConsoleOutput& output
   try {
     worker = TThread::Create<Worker>(
         display, [&display] { display.Quit(); },
-        ScanJob{options, sink, ScanRun{run.active, run.done, run.counts}, folder});
+        ScanJob{options, sink, ScanRun{run.active, run.done, run.counts}, folder},
+        std::forward<Extra>(extra)...);
   } catch (const std::system_error&) {
     run.done = true;
     run.active = false;
     output.Message("无法启动扫描线程");
-    return false;
+    return nullptr;
   }
-  display.Run(ProgressInterval, [&] { output.Progress(sink.Examined(), sink.RecentPath()); });
+  display.Run(output.ShowsProgress() ? ProgressInterval : QuietInterval,
+              [&] { output.Progress(sink.Examined(), sink.RecentPath()); });
   worker->WaitFor();
-  return true;
+  return worker;
 }
 
 std::unique_ptr<RecordWriter> RecordsAsAsked(const Options& options) {
   if (options.nullRecords) return std::make_unique<NullRecords>();
-  if (options.json) return std::make_unique<JsonRecords>(&TextAsUtf8);
+  // A watch's records tell when each repair happened.
+  if (options.json) {
+    return std::make_unique<JsonRecords>(&TextAsUtf8, options.watch ? &UtcTimeNow : nullptr);
+  }
   return std::make_unique<LineRecords>(PathBackslash());
 }
 
@@ -78,6 +90,21 @@ ScanOptions ScanOptionsOf(const Options& options) {
   scan.listRanges = options.json;
   scan.threads = options.threads;
   return scan;
+}
+
+// Whether the watch ended for another reason than a stop, told on stderr.
+bool WatchFailed(const WatchEnd& end, ConsoleOutput& output) {
+  switch (end.reason) {
+    case WatchEnd::Reason::Stopped:
+      return false;
+    case WatchEnd::Reason::NoFolderLeft:
+      output.Message("没有可监视的文件夹了");
+      return true;
+    case WatchEnd::Reason::NotWatched:
+      output.Message("无法监视文件夹：" + SystemReason(end.error));
+      return true;
+  }
+  return true;
 }
 
 int Scan(const Options& options) {
@@ -95,13 +122,20 @@ int Scan(const Options& options) {
   }
 
   bool started = true;
-  if (options.allDrives) {
-    started = RunWorker<FullDiskScanThread>(display, sink, output, run, scanOptions);
+  bool watchFailed = false;
+  if (options.watch) {
+    const auto watcher =
+        RunWorker<WatchThread>(display, sink, output, run, scanOptions, {}, options.folders);
+    started = watcher != nullptr;
+    if (started) watchFailed = WatchFailed(watcher->End(), output);
+  } else if (options.allDrives) {
+    started = RunWorker<FullDiskScanThread>(display, sink, output, run, scanOptions, {}) != nullptr;
   } else {
     scanOptions.walkedFolders = &walkedFolders;
     for (const std::string& folder : options.folders) {
       if (InterruptSignal() != 0 || output.Failed()) break;
-      started = RunWorker<ChosenFolderScanThread>(display, sink, output, run, scanOptions, folder);
+      started = RunWorker<ChosenFolderScanThread>(display, sink, output, run, scanOptions,
+                                                  folder) != nullptr;
       if (!started) break;
     }
   }
@@ -112,7 +146,8 @@ int Scan(const Options& options) {
 
   if (const int signal = InterruptSignal()) return 128 + signal;
   // A folder or page that could not be read leaves the scan incomplete: not all clean.
-  return !started || output.Failed() || output.Incomplete() || counts.failed > 0 ? 1 : 0;
+  return !started || watchFailed || output.Failed() || output.Incomplete() || counts.failed > 0 ? 1
+                                                                                                : 0;
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 
 namespace pagescour::cli {
 
-using texts::ReasonText;
 using texts::WhatText;
+
+std::string ReasonText(ScanEvent event, fs::ErrorNumber error) {
+  // The limit is this system's, read when it is told, with the way to raise it.
+  if (event == ScanEvent::WatchLimitReached) return WatchLimitText();
+  return texts::ReasonText(event, error);
+}
 
 std::string NoticeText(ScanEvent event, std::string_view path, fs::ErrorNumber error) {
   const std::string reason = ReasonText(event, error);

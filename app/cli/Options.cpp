@@ -10,24 +10,17 @@
 namespace pagescour::cli {
 namespace {
 
-enum LongOnly { AllDrives = 256, Version, Every, Json, Restore, Force };
+enum LongOnly { AllDrives = 256, Version, Every, Json, Restore, Force, Watch };
 
 const option LongOptions[] = {
-    {"backup", no_argument, nullptr, 'b'},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"null", no_argument, nullptr, '0'},
-    {"code", required_argument, nullptr, 'c'},
-    {"code-file", required_argument, nullptr, 'f'},
-    {"threads", required_argument, nullptr, 'j'},
-    {"all-drives", no_argument, nullptr, AllDrives},
-    {"every", no_argument, nullptr, Every},
-    {"json", no_argument, nullptr, Json},
-    {"restore", no_argument, nullptr, Restore},
-    {"force", no_argument, nullptr, Force},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, Version},
-    {nullptr, 0, nullptr, 0},
+    {"backup", no_argument, nullptr, 'b'},        {"dry-run", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},         {"null", no_argument, nullptr, '0'},
+    {"code", required_argument, nullptr, 'c'},    {"code-file", required_argument, nullptr, 'f'},
+    {"threads", required_argument, nullptr, 'j'}, {"all-drives", no_argument, nullptr, AllDrives},
+    {"every", no_argument, nullptr, Every},       {"json", no_argument, nullptr, Json},
+    {"restore", no_argument, nullptr, Restore},   {"force", no_argument, nullptr, Force},
+    {"watch", no_argument, nullptr, Watch},       {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, Version},   {nullptr, 0, nullptr, 0},
 };
 
 // The option getopt stumbled on: a short one by its letter (it may stand among others, as in
@@ -115,6 +108,7 @@ std::variant<Options, UsageError> Complete(Options options,
   if (options.json && options.nullRecords) return UsageError{"--json 和 -0 不能一起给出"};
   if (options.force && !options.restore) return UsageError{"--force 只能和 --restore 一起给出"};
   if (options.restore && options.backup) return UsageError{"--restore 不能和 -b 一起给出"};
+  if (options.restore && options.watch) return UsageError{"--restore 不能和 --watch 一起给出"};
   if (options.allDrives && !options.folders.empty()) {
     return UsageError{"--all-drives 不能和文件夹一起给出"};
   }
@@ -177,6 +171,9 @@ std::variant<Options, UsageError> ParseCommandLine(int argc, char** argv) {
       case Force:
         options.force = true;
         break;
+      case Watch:
+        options.watch = true;
+        break;
       case 'c':
         if (const std::optional<std::string> code = CodeFromArgument(optarg)) {
           codeArguments.push_back({false, *code});
@@ -208,6 +205,8 @@ std::string UsageText() {
              "用法: pagescour-cli [-b|--backup] [-n|--dry-run] [-q|--quiet] [-0|--null|--json]\n"
              "                    [--every] [-j N] (-c CODE | -f FILE)... (--all-drives | "
              "FOLDER...)\n"
+             "       pagescour-cli --watch [-b] [-q] [-0|--json] [--every] [-j N]\n"
+             "                    (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
              "       pagescour-cli --restore [-n] [-q] [--force] [-0|--json] [--every]\n"
              "                    (-c CODE | -f FILE)... (--all-drives | FOLDER...)\n"
              "从网页文件中清除注入的代码：每个感染文件中每个代码的第一处被删除。\n"
@@ -232,6 +231,11 @@ std::string UsageText() {
          "      --restore          把用 -b 做的备份放回文件夹下的网页（--all-drives：所有备份），\n"
          "                         撤销同样的 -c/-f/--every 所做的清除\n"
          "      --force            和 --restore 一起：清除后又被改动过的网页也放回备份\n"
+         "      --watch            扫描之后继续监视这些文件夹：其下每个写完关闭、新建、改名或\n"
+         "                         移入的网页立即检查，感染的照样清除，每次清除即时输出一条\n"
+         "                         记录（--json 时另有 \"time\"，UTC 时间），直到被 SIGTERM、\n"
+         "                         SIGINT 或 SIGHUP 停止；监视的文件夹全部被删除或替换时\n"
+         "                         退出状态为 1\n"
          "  -j, --threads N        用 N 个线程检查网页（默认：每个处理器核心一个）；\n"
          "                         结果的顺序与单线程相同，-j 1 只用一个线程\n"
          "      --all-drives       " +

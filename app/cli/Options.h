@@ -21,6 +21,7 @@ struct Options {
   bool every = false;    // --every: every occurrence of each code, not only the first
   bool restore = false;  // --restore: put backups back instead of scanning
   bool force = false;    // --force: restore pages changed since their repair too
+  bool watch = false;    // --watch: after the scan, keep the folders clean until stopped
   // Every -c and -f, in command-line order; code N of the records is codes[N - 1].
   std::vector<std::string> codes;
   std::size_t threads = 0;  // -j: threads that test pages; 0: one per core

@@ -83,6 +83,9 @@ const char* AllDrivesHelp();
 // is written; empty where it keeps everything a page carries.
 std::string RepairLimitNotice();
 
+// Why the watch could not watch another folder, with the system's limit and how to raise it.
+std::string WatchLimitText();
+
 // Columns a text in the console's encoding takes.
 std::size_t Columns(std::string_view text);
 // The end of the path that fits in the columns, marked as cut when it is; never half a

@@ -50,6 +50,12 @@ inline const char* NameOf(ScanEvent event) {
       return "BackupFolderRefused";
     case ScanEvent::BackupFolderNotRead:
       return "BackupFolderNotRead";
+    case ScanEvent::WatchOverflow:
+      return "WatchOverflow";
+    case ScanEvent::WatchLimitReached:
+      return "WatchLimitReached";
+    case ScanEvent::WatchedFolderGone:
+      return "WatchedFolderGone";
   }
   return "?";
 }

@@ -124,6 +124,21 @@ const char* AllDrivesHelp() { return "扫描所有可移动、固定和网络驱
 // Mode, owner, group and every extended attribute go with the page, or the repair fails.
 std::string RepairLimitNotice() { return {}; }
 
+std::string WatchLimitText() {
+  constexpr const char* Setting = "fs.inotify.max_user_watches";
+  unsigned long limit = 0;
+  if (std::FILE* file = std::fopen("/proc/sys/fs/inotify/max_user_watches", "re")) {
+    if (std::fscanf(file, "%lu", &limit) != 1) limit = 0;
+    std::fclose(file);
+  }
+  // Each watch costs the kernel about a kilobyte: a generous figure is cheap.
+  const unsigned long wanted = std::max(limit * 4, 524288ul);
+  const std::string figure = limit == 0 ? std::string("?") : std::to_string(limit);
+  return "已达到每个用户的监视数上限 " + std::string(Setting) + " = " + figure +
+         "，此后的文件夹未被监视（已监视的照常监视）；以 root 运行可不受此限，或用 sysctl " +
+         Setting + "=" + std::to_string(wanted) + " 提高上限";
+}
+
 bool WriteText(Stream stream, std::string_view text) {
   std::FILE* file = stream == Stream::Out ? stdout : stderr;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

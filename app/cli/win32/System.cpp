@@ -189,6 +189,9 @@ std::string RepairLimitNotice() {
          "只有所在文件夹传给它的；以管理员身份运行可保留";
 }
 
+// The system's change notifications have no per-user limit.
+std::string WatchLimitText() { return "系统不允许更多的监视"; }
+
 // Bytes through the C runtime reach a console as they are, and the console shows them in its
 // own code page: a console gets characters. A pipe or a file gets the UTF-8 bytes, exactly.
 bool WriteText(Stream stream, std::string_view text) {
