@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 
+#include "engine/OrderedScan.h"
 #include "engine/TemporaryFile.h"
 #include "tests/reliability/CliRun.h"
 #include "tests/support/PosixFixture.h"
@@ -239,9 +240,13 @@ void CrashSafety::KillManyTimes(bool backups) {
     when += std::to_string(delay.count()) + " us";
     const int leftBefore = temporaryFiles;
     CheckEverythingWhole(backups, when);
-    // The one copy in its naming window when the kill came, at most.
+    // At most the copy each repair under way had in its naming window when the kill came:
+    // one with one thread, one per repair thread when repairs run beside the walk. Each is
+    // beside a page of its own.
     if (unnamedCopies) {
-      EXPECT_LE(temporaryFiles, leftBefore + 1) << when;
+      const bool oneThread = GetParam() == std::vector<std::string>{"-j", "1"};
+      const int repairsUnderWay = oneThread ? 1 : static_cast<int>(OrderedScan::RepairThreads);
+      EXPECT_LE(temporaryFiles, leftBefore + repairsUnderWay) << when;
     }
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
   }
