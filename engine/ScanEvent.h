@@ -39,6 +39,24 @@ enum class ScanEvent {
   WatchedFolderGone,  // the watched folder was removed or replaced: it is no longer watched
 };
 
+// Whether the event leaves a folder or a page unexamined, so the scan or the restore is
+// incomplete: what every display tells as not read.
+inline bool LeavesScanIncomplete(ScanEvent event) {
+  switch (event) {
+    case ScanEvent::FolderNotListed:
+    case ScanEvent::SubfolderNotEntered:
+    case ScanEvent::ListingCut:
+    case ScanEvent::PseudoFileSystem:
+    case ScanEvent::PageNotRead:
+    case ScanEvent::NameUnreachable:
+    case ScanEvent::BackupFolderRefused:
+    case ScanEvent::BackupFolderNotRead:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One event, where it happened and the system's reason (0 where no system call gave one).
 struct PageNotice {
   ScanEvent event = ScanEvent::RepairFailed;

@@ -140,17 +140,8 @@ std::string Reason(const PageNotice& notice) {
 
 // A row for a notice that leaves a folder or a page unlooked at, in red; none for the others.
 std::optional<ListRow> NoticeRow(const PageNotice& notice) {
-  switch (notice.event) {
-    case ScanEvent::FolderNotListed:
-    case ScanEvent::SubfolderNotEntered:
-    case ScanEvent::ListingCut:
-    case ScanEvent::PseudoFileSystem:
-    case ScanEvent::PageNotRead:
-    case ScanEvent::NameUnreachable:
-      return ListRow{ShownPath(notice.path), {texts::NotRead}, Red, Reason(notice)};
-    default:
-      return std::nullopt;
-  }
+  if (!LeavesScanIncomplete(notice.event)) return std::nullopt;
+  return ListRow{ShownPath(notice.path), {texts::NotRead}, Red, Reason(notice)};
 }
 
 // The page's row, a failed repair in red with its reason; then a row for a backup that could

@@ -19,20 +19,4 @@ std::string NoticeText(ScanEvent event, std::string_view path, fs::ErrorNumber e
   return std::string(WhatText(event)) + "：" + EscapedPath(path, PathBackslash()) + "：" + reason;
 }
 
-bool LeavesScanIncomplete(ScanEvent event) {
-  switch (event) {
-    case ScanEvent::FolderNotListed:
-    case ScanEvent::SubfolderNotEntered:
-    case ScanEvent::ListingCut:
-    case ScanEvent::PseudoFileSystem:
-    case ScanEvent::PageNotRead:
-    case ScanEvent::NameUnreachable:
-    case ScanEvent::BackupFolderRefused:
-    case ScanEvent::BackupFolderNotRead:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace pagescour::cli

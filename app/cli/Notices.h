@@ -19,7 +19,4 @@ std::string ReasonText(ScanEvent event, fs::ErrorNumber error);
 // words for error or, where no system call failed, the scanner's own.
 std::string NoticeText(ScanEvent event, std::string_view path, fs::ErrorNumber error);
 
-// Whether the event leaves part of the tree unexamined, so the scan is incomplete.
-bool LeavesScanIncomplete(ScanEvent event);
-
 }  // namespace pagescour::cli
