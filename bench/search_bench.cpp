@@ -78,7 +78,7 @@ std::int64_t Horspool(std::string_view data, std::string_view code) {
 std::int64_t Pagescour(std::string_view data, std::string_view code) {
   MemoryFile file(data);
   pagescour::Scratch scratch;
-  return pagescour::FindCodeIn(file, pagescour::CodeSearcher(code), scratch);
+  return pagescour::SearchPage(file, pagescour::CodeSearcher(code), scratch).FoundAt();
 }
 
 template <std::int64_t (*Search)(std::string_view, std::string_view)>

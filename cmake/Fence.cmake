@@ -24,12 +24,12 @@ endfunction()
 if(WIN32)
   set(PAGESCOUR_BACKEND win32)
   set(PAGESCOUR_WATCH win32)
-  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/win32/WindowsHeaders.h engine/fs/win32/SystemPaths.h
+  set(PAGESCOUR_PLATFORM_HEADERS platform/win32/*.h engine/fs/win32/SystemPaths.h
                                  engine/fs/win32/Privileges.h)
 else()
   set(PAGESCOUR_BACKEND linux)
   set(PAGESCOUR_WATCH linux)
-  set(PAGESCOUR_PLATFORM_HEADERS engine/fs/linux/Descriptor.h)
+  set(PAGESCOUR_PLATFORM_HEADERS platform/linux/*.h)
 endif()
 
 # The engine's public headers; its backend's, for itself and its tests alone.

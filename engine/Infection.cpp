@@ -79,12 +79,6 @@ PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch&
   return {};
 }
 
-std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
-                        std::size_t pieceSize) {
-  const PageTest test = SearchPage(file, matcher, scratch, pieceSize);
-  return test.finding == PageTest::Finding::Infected ? test.offset : -1;
-}
-
 namespace {
 
 // The entry could not be opened for the reason given: is it still a page that may be infected?
@@ -118,21 +112,10 @@ PageTest SearchEntry(const ScanContext& context, Scratch& scratch, fs::Folder& f
 
 }  // namespace
 
-std::int64_t FindCode(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                      const std::string& name) {
-  const PageTest test = SearchEntry(context, scratch, folder, name);
-  return test.finding == PageTest::Finding::Infected ? test.offset : -1;
-}
-
 bool IsWebPageFile(const fs::PathRules& rules, std::string_view name) {
   const std::string extension = fs::AsciiLower(rules.Extension(name));
   return std::find(WebPageExtensions.begin(), WebPageExtensions.end(), extension) !=
          WebPageExtensions.end();
-}
-
-bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                const std::string& name) {
-  return TestPage(context, scratch, folder, name).finding == PageTest::Finding::Infected;
 }
 
 PageTest TestPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,

@@ -21,20 +21,13 @@ struct PageTest {
   Finding finding = Finding::Clean;
   std::int64_t offset = -1;
   fs::ErrorNumber error = 0;  // why it could not be read, where the system said
+
+  // Where the code is, -1 for a page that is clean or could not be read.
+  std::int64_t FoundAt() const { return finding == Finding::Infected ? offset : -1; }
 };
 
 // Whether the name has one of the web-page extensions under the rules, regardless of case.
 bool IsWebPageFile(const fs::PathRules& rules, std::string_view name);
-
-// The offset of an occurrence of the scan's codes in the folder's entry name (with one code,
-// its first), or -1 when none is there, the code is empty or the file cannot be read. Reads the
-// file in pieces, so any size is searched in bounded memory.
-std::int64_t FindCode(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                      const std::string& name);
-
-// A web-page file that holds one of the scan's codes.
-bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
-                const std::string& name);
 
 // The infection test of the folder's entry name, telling a page that cannot be read from a
 // clean one. A page that vanished or became something else than a file (a folder, a link)
@@ -42,16 +35,12 @@ bool IsInfected(const ScanContext& context, Scratch& scratch, fs::Folder& folder
 PageTest TestPage(const ScanContext& context, Scratch& scratch, fs::Folder& folder,
                   const std::string& name);
 
-// What FindCodeIn does, telling a failed read from a clean file. The file is asked what it is
-// (Info) only where the finding needs it: a first piece read whole, a match, a failed read.
-// What is no regular file then (a FIFO, a device, a folder that took the name) is Clean.
+// The matcher's codes (with one code, its first) searched in a file already open, from its
+// current position to its end, in pieces of pieceSize: any size in bounded memory. The file is
+// asked what it is (Info) only where the finding needs it: a first piece read whole, a match, a
+// failed read. What is no regular file then (a FIFO, a device, a folder that took the name) is
+// Clean.
 PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                     std::size_t pieceSize = DefaultReadPieceSize);
-
-// The offset of an occurrence of the matcher's codes (with one code, its first) in a file
-// already open, read from its current position to its end in pieces of pieceSize: what
-// FindCode does after opening.
-std::int64_t FindCodeIn(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
-                        std::size_t pieceSize = DefaultReadPieceSize);
 
 }  // namespace pagescour

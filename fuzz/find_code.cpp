@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool firstReadShort = mostPerRead < std::max(piece, code.size());
   const std::int64_t expectedRead =
       firstReadShort ? PlainSearch(code, content.substr(0, mostPerRead)) : expected;
-  FUZZ_CHECK(pagescour::FindCodeIn(file, pagescour::CodeSearcher(code), scratch, piece) ==
+  FUZZ_CHECK(pagescour::SearchPage(file, pagescour::CodeSearcher(code), scratch, piece).FoundAt() ==
              expectedRead);
   return 0;
 }

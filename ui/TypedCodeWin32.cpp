@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/fs/WideText.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 #include "ui/TypedCode.h"
 
 namespace pagescour::ui {

@@ -10,7 +10,7 @@
 
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/linux/Beneath.h"
-#include "engine/fs/linux/Descriptor.h"
+#include "platform/linux/Descriptor.h"
 #include "tests/support/Fixture.h"
 
 namespace pagescour {

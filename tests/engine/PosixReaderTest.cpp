@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/fs/FileSystem.h"
-#include "engine/fs/linux/Descriptor.h"
+#include "platform/linux/Descriptor.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Scan.h"
 

@@ -59,7 +59,9 @@ inline std::int64_t FindCode(const std::string& code, const std::string& path,
   PathScan scan(host, code, pieceSize);
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
-  return folder ? pagescour::FindCode(scan.Context(), scan.ThreadScratch(), *folder, name) : -1;
+  const std::unique_ptr<fs::ReadableFile> file = folder ? folder->OpenForReading(name) : nullptr;
+  return file ? SearchPage(*file, scan.Context().matcher, scan.ThreadScratch(), pieceSize).FoundAt()
+              : -1;
 }
 
 inline bool IsInfected(const std::string& path) {
@@ -67,7 +69,7 @@ inline bool IsInfected(const std::string& path) {
   PathScan scan(host, TheTestScan().CodeToRemove);
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
-  return folder && pagescour::IsInfected(scan.Context(), scan.ThreadScratch(), *folder, name);
+  return folder && TestPage(scan.Context(), scan.ThreadScratch(), *folder, name).FoundAt() >= 0;
 }
 
 // One repair as the walk makes it: the backup question asked once, just before; the page's

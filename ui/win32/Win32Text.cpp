@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "engine/fs/WideText.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::ui::win32 {
 

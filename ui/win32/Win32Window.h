@@ -4,7 +4,7 @@
 // form and its panels, and the way a child control's notifications reach its peer. Windows are
 // Unicode ones; texts are the layer's UTF-8 and go to the "W" entry points (Win32Text.h).
 
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 // The common controls' header needs the types of windows.h before it.
 #include <commctrl.h>
 

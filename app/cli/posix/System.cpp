@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/cli/Options.h"
-#include "engine/fs/linux/Descriptor.h"
+#include "platform/linux/Descriptor.h"
 
 namespace pagescour::cli {
 namespace {

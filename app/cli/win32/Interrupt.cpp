@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::cli {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/fs/WideText.h"
 #include "engine/fs/win32/Privileges.h"
 #include "engine/fs/win32/SystemPaths.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 // After windows.h, which it needs.
 #include <shellapi.h>
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "engine/fs/linux/Descriptor.h"
+#include "platform/linux/Descriptor.h"
 
 namespace pagescour::fs {
 namespace {

@@ -24,7 +24,7 @@
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/linux/Attributes.h"
 #include "engine/fs/linux/Beneath.h"
-#include "engine/fs/linux/Descriptor.h"
+#include "platform/linux/Descriptor.h"
 #include "engine/fs/linux/MountTable.h"
 
 namespace pagescour::fs {

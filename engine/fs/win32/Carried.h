@@ -7,7 +7,7 @@
 
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/win32/Privileges.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::fs::win32 {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/fs/FileSystem.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::fs::win32 {
 

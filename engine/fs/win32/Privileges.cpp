@@ -1,6 +1,6 @@
 #include "engine/fs/win32/Privileges.h"
 
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::fs::win32 {
 

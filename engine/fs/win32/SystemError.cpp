@@ -3,7 +3,7 @@
 #include "engine/fs/SystemError.h"
 
 #include "engine/fs/win32/SystemPaths.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::fs {
 

@@ -1,7 +1,7 @@
 #include "engine/fs/win32/SystemPaths.h"
 
 #include "engine/fs/WideText.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::fs::win32 {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/fs/linux/Descriptor.h"
+#include "platform/linux/Descriptor.h"
 #include "engine/watch/linux/EventBuffer.h"
 
 namespace pagescour::watch {

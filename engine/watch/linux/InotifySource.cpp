@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "engine/fs/linux/Beneath.h"
-#include "engine/fs/linux/Descriptor.h"
+#include "platform/linux/Descriptor.h"
 #include "engine/watch/linux/EventBuffer.h"
 
 namespace pagescour::watch {

@@ -1,6 +1,6 @@
 #include "engine/watch/ChangeSource.h"
 
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 
 namespace pagescour::watch {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/fs/win32/SystemPaths.h"
-#include "engine/fs/win32/WindowsHeaders.h"
+#include "platform/win32/WindowsHeaders.h"
 #include "tests/support/Fixture.h"
 
 namespace pagescour::testing {
