@@ -43,18 +43,17 @@ std::pair<std::string, std::string> SplitRoot(const fs::PathRules& rules, std::s
 BackupTree::BackupTree(fs::FileSystem& fileSystem)
     : fileSystem_(fileSystem), rootPath_(fileSystem.BackupRoot()) {}
 
-std::unique_ptr<fs::Folder> BackupTree::OpenRoot(bool create) {
+fs::Opened<fs::Folder> BackupTree::OpenRoot(bool create) {
   const auto [homePath, rootName] = SplitRoot(fileSystem_.Rules(), rootPath_);
   // The home folder is the user's own, however its path is spelled.
-  const std::unique_ptr<fs::Folder> home = fileSystem_.OpenFolder(homePath);
-  if (!home) return nullptr;
-  std::unique_ptr<fs::Folder> root = home->OpenFolder(rootName);
+  const fs::Opened<fs::Folder> home = fileSystem_.OpenFolder(homePath);
+  if (!home) return fs::Opened<fs::Folder>::Failed(home.Error());
+  fs::Opened<fs::Folder> root = home->OpenFolder(rootName);
   if (root || !create) return root;
-  fs::ClearSystemError();
   // Another run may have made it meanwhile.
-  if (!home->CreateFolder(rootName, fs::NameLife::Kept) &&
-      !fs::IsAlreadyExisting(fs::LastSystemError())) {
-    return nullptr;
+  if (const fs::Result made = home->CreateFolder(rootName, fs::NameLife::Kept);
+      !made && !fs::IsAlreadyExisting(made.error)) {
+    return fs::Opened<fs::Folder>::Failed(made.error);
   }
   return home->OpenFolder(rootName);
 }
@@ -96,19 +95,16 @@ std::vector<std::string> BackupTree::MirrorLevels(const std::string& pageFolder)
   return levels;
 }
 
-std::unique_ptr<fs::Folder> BackupTree::OpenMirror(const std::string& pageFolder, bool create) {
-  std::unique_ptr<fs::Folder> folder = OpenRoot(create);
+fs::Opened<fs::Folder> BackupTree::OpenMirror(const std::string& pageFolder, bool create) {
+  fs::Opened<fs::Folder> folder = OpenRoot(create);
   for (const std::string& level : MirrorLevels(pageFolder)) {
-    if (!folder) return nullptr;
-    fs::ClearSystemError();
-    std::unique_ptr<fs::Folder> next = folder->OpenFolder(level);
-    if (!next && create && fs::IsNoSuchEntry(fs::LastSystemError())) {
-      fs::ClearSystemError();
+    if (!folder) return folder;
+    fs::Opened<fs::Folder> next = folder->OpenFolder(level);
+    if (!next && create && fs::IsNoSuchEntry(next.Error())) {
       // Another repair of the same scan may have made it meanwhile.
-      if (folder->CreateFolder(level, fs::NameLife::Kept) ||
-          fs::IsAlreadyExisting(fs::LastSystemError())) {
-        next = folder->OpenFolder(level);
-      }
+      const fs::Result made = folder->CreateFolder(level, fs::NameLife::Kept);
+      next = made || fs::IsAlreadyExisting(made.error) ? folder->OpenFolder(level)
+                                                       : fs::Opened<fs::Folder>::Failed(made.error);
     }
     folder = std::move(next);
   }

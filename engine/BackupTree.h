@@ -22,7 +22,7 @@ class BackupTree {
   const std::string& RootPath() const { return rootPath_; }
   // The root folder, created when asked and missing; null when it cannot be, the reason left
   // for LastSystemError.
-  std::unique_ptr<fs::Folder> OpenRoot(bool create);
+  fs::Opened<fs::Folder> OpenRoot(bool create);
   // The root folder's own name, as its parent lists it.
   std::string RootName() const;
   // Whether the info, of a folder reached by whatever path, is of the root folder.
@@ -31,9 +31,8 @@ class BackupTree {
   // it, ending in a separator or not).
   std::vector<std::string> MirrorLevels(const std::string& pageFolder) const;
   // The copy of the page folder in the tree, reached from the root through no link; each
-  // missing level created when asked. Null when it cannot be, the reason left for
-  // LastSystemError.
-  std::unique_ptr<fs::Folder> OpenMirror(const std::string& pageFolder, bool create);
+  // missing level created when asked. A failure, with its reason, when it cannot be.
+  fs::Opened<fs::Folder> OpenMirror(const std::string& pageFolder, bool create);
 
   // The name of the backup of a page of that name: the page's name followed by ".rename", or,
   // where that would be longer than the system lets a name be, the first bytes of the page's

@@ -23,6 +23,7 @@ class FirstPieceFile final : public fs::ReadableFile {
   FirstPieceFile& operator=(const FirstPieceFile&) = delete;
 
   const fs::FileInfo* Info() const override { return file_->Info(); }
+  fs::ErrorNumber InfoFailure() const override { return file_->InfoFailure(); }
 
   std::int64_t Read(char* buffer, std::size_t size) override {
     if (given_ == size_) return ended_ ? 0 : file_->Read(buffer, size);
@@ -35,15 +36,15 @@ class FirstPieceFile final : public fs::ReadableFile {
     return rest < 0 ? -1 : static_cast<std::int64_t>(count) + rest;
   }
 
-  bool Rewind() override {
+  fs::Result Rewind() override {
     given_ = size_;
     ended_ = false;
     return file_->Rewind();
   }
   void Close() override { file_->Close(); }
-  bool WatchForWriters() override { return file_->WatchForWriters(); }
+  fs::Result WatchForWriters() override { return file_->WatchForWriters(); }
   bool WriterCameIn() const override { return file_->WriterCameIn(); }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+  fs::Result ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
     return file_->ReadExtendedAttributes(attributes);
   }
 

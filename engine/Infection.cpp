@@ -19,7 +19,7 @@ PageTest IfStillAPage(const fs::ReadableFile& file, PageTest test) {
   const fs::ErrorNumber error = test.error;
   const fs::FileInfo* info = file.Info();
   if (info == nullptr) {
-    return {PageTest::Finding::Unreadable, -1, error != 0 ? error : fs::LastSystemError()};
+    return {PageTest::Finding::Unreadable, -1, error != 0 ? error : file.InfoFailure()};
   }
   if (!info->IsRegularFile()) return {};
   return test;
@@ -63,7 +63,7 @@ PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch&
       // A page of a piece or more, or something that never ends (a device that took the name
       // since the listing): its size bounds the search, and only a page is searched on.
       const fs::FileInfo* info = file.Info();
-      if (info == nullptr) return {Finding::Unreadable, -1, fs::LastSystemError()};
+      if (info == nullptr) return {Finding::Unreadable, -1, file.InfoFailure()};
       if (!info->IsRegularFile()) return {};
       const std::uint64_t size = info->identity.size;
       remaining =
@@ -96,12 +96,10 @@ PageTest SearchEntry(const ScanContext& context, Scratch& scratch, fs::Folder& f
   using Finding = PageTest::Finding;
   try {
     if (context.matcher.LongestCode() == 0) return {};
-    fs::ClearSystemError();
-    const std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
+    const fs::Opened<fs::ReadableFile> file = folder.OpenForReading(name);
     if (!file) {
-      const fs::ErrorNumber error = fs::LastSystemError();
-      if (!StillAPage(folder, name, error)) return {};
-      return {Finding::Unreadable, -1, error};
+      if (!StillAPage(folder, name, file.Error())) return {};
+      return {Finding::Unreadable, -1, file.Error()};
     }
     return SearchPage(*file, context.matcher, scratch, context.options.pieceSize);
   } catch (...) {

@@ -8,17 +8,22 @@
 namespace pagescour {
 namespace {
 
-// Reads count bytes and writes them to "to", or drops them when there is no "to".
-bool Transfer(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count,
-              std::vector<char>& buffer) {
+// Reads count bytes and writes them to "to", or drops them when there is no "to". A file that
+// ends before is a failure without a system reason.
+fs::Result Transfer(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count,
+                    std::vector<char>& buffer) {
   while (count > 0) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count));
-    if (ReadFully(from, buffer.data(), wanted) != static_cast<std::int64_t>(wanted)) return false;
-    if (to != nullptr && !to->Write(buffer.data(), wanted)) return false;
+    const std::int64_t got = ReadFully(from, buffer.data(), wanted);
+    if (got < 0) return fs::Result::FailedNow();
+    if (got != static_cast<std::int64_t>(wanted)) return fs::Result::Failed(0);
+    if (to != nullptr) {
+      if (const fs::Result written = to->Write(buffer.data(), wanted); !written) return written;
+    }
     count -= wanted;
   }
-  return true;
+  return fs::Result::Done();
 }
 
 // Whether the next count bytes of both files are the same.
@@ -58,20 +63,20 @@ std::vector<ByteRange> MergeOverlapping(std::vector<ByteRange> ranges) {
   return ranges;
 }
 
-bool FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
-                  Scratch& scratch, std::size_t pieceSize, Findings& findings,
-                  RemovedRanges ranges) {
+fs::Result FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
+                        Scratch& scratch, std::size_t pieceSize, Findings& findings,
+                        RemovedRanges ranges) {
   std::vector<ByteRange> taken;
   RemovalWindow window(file, matcher, occurrences, pieceSize, scratch.Buffer(pieceSize),
                        ranges == RemovedRanges::Listed ? &taken : nullptr);
-  if (!window.Start()) return false;
+  if (!window.Start()) return fs::Result::FailedNow();
   while (!window.Ended() && window.Searching()) {
-    if (!window.Advance(scratch)) return false;
+    if (!window.Advance(scratch)) return fs::Result::FailedNow();
   }
   findings.codes = window.Codes();
   findings.removed = MergeOverlapping(std::move(taken));
   findings.removedBytes = window.RemovedBytes();
-  return true;
+  return fs::Result::Done();
 }
 
 WithoutRemovals::WithoutRemovals(fs::ReadableFile& file, const CodeMatcher& matcher,
@@ -95,18 +100,21 @@ const fs::FileInfo* WithoutRemovals::Info() const {
   return &*info_;
 }
 
-bool WithoutRemovals::Rewind() {
+fs::ErrorNumber WithoutRemovals::InfoFailure() const { return file_.InfoFailure(); }
+
+fs::Result WithoutRemovals::Rewind() {
   window_.reset();
-  if (!file_.Rewind()) return false;
+  if (const fs::Result rewound = file_.Rewind(); !rewound) return rewound;
   window_ =
       std::make_unique<RemovalWindow>(file_, matcher_, occurrences_, pieceSize_, buffer_, nullptr);
   next_ = 0;
-  if (window_->Start()) return true;
+  if (window_->Start()) return fs::Result::Done();
   window_.reset();
-  return false;
+  return fs::Result::FailedNow();  // the first read's failure
 }
 
 std::int64_t WithoutRemovals::Read(char* buffer, std::size_t size) {
+  // A failed start leaves the reason of the system call that failed, as a failed read does.
   if (!window_ && !Rewind()) return -1;
   std::size_t given = 0;
   while (given < size) {
@@ -127,19 +135,20 @@ std::int64_t WithoutRemovals::Read(char* buffer, std::size_t size) {
   return static_cast<std::int64_t>(given);
 }
 
-bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, const std::vector<ByteRange>& ranges,
-                 Scratch& scratch, std::size_t pieceSize) {
+fs::Result CopyWithout(fs::ReadableFile& from, fs::WritableFile& to,
+                       const std::vector<ByteRange>& ranges, Scratch& scratch,
+                       std::size_t pieceSize) {
   const fs::FileInfo* info = from.Info();
-  if (info == nullptr || !from.Rewind()) return false;
+  if (info == nullptr) return fs::Result::Failed(from.InfoFailure());
+  if (const fs::Result rewound = from.Rewind(); !rewound) return rewound;
   const std::uint64_t size = info->identity.size;
   std::vector<char>& buffer = scratch.Buffer(pieceSize);
   std::uint64_t at = 0;
   for (const ByteRange& range : ranges) {
-    if (range.offset < at || range.End() > size) return false;
-    if (!Transfer(from, &to, range.offset - at, buffer) ||
-        !Transfer(from, nullptr, range.length, buffer)) {
-      return false;
-    }
+    if (range.offset < at || range.End() > size) return fs::Result::Failed(0);
+    fs::Result moved = Transfer(from, &to, range.offset - at, buffer);
+    if (moved) moved = Transfer(from, nullptr, range.length, buffer);
+    if (!moved) return moved;
     at = range.End();
   }
   return Transfer(from, &to, size - at, buffer);
@@ -161,7 +170,7 @@ bool SameBytesWithout(fs::ReadableFile& file, fs::ReadableFile& other,
   for (const ByteRange& range : ranges) {
     if (range.offset < at || range.End() > otherSize) return false;
     if (!SameNext(file, other, range.offset - at, mine, theirs) ||
-        !Transfer(other, nullptr, range.length, theirs)) {
+        !Transfer(other, nullptr, range.length, theirs).done) {
       return false;
     }
     at = range.End();

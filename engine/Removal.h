@@ -40,10 +40,10 @@ enum class RemovedRanges { Listed, Counted };
 // Reads the file from its current position to its end in pieces of pieceSize (stopping once
 // every code has been found, when only first occurrences are wanted) and tells what it holds
 // and what a repair removes: for each code its first or every occurrence, by the offset from
-// that position. False when the file cannot be read.
-bool FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
-                  Scratch& scratch, std::size_t pieceSize, Findings& findings,
-                  RemovedRanges ranges = RemovedRanges::Listed);
+// that position. Fails when the file cannot be read.
+fs::Result FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
+                        Scratch& scratch, std::size_t pieceSize, Findings& findings,
+                        RemovedRanges ranges = RemovedRanges::Listed);
 
 class RemovalWindow;
 
@@ -60,12 +60,13 @@ class WithoutRemovals final : public fs::ReadableFile {
 
   // nullptr, too, when the file is smaller than removedBytes.
   const fs::FileInfo* Info() const override;
+  fs::ErrorNumber InfoFailure() const override;
   std::int64_t Read(char* buffer, std::size_t size) override;
-  bool Rewind() override;
+  fs::Result Rewind() override;
   void Close() override { file_.Close(); }
-  bool WatchForWriters() override { return file_.WatchForWriters(); }
+  fs::Result WatchForWriters() override { return file_.WatchForWriters(); }
   bool WriterCameIn() const override { return file_.WriterCameIn(); }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+  fs::Result ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
     return file_.ReadExtendedAttributes(attributes);
   }
 
@@ -88,9 +89,10 @@ class WithoutRemovals final : public fs::ReadableFile {
 std::vector<ByteRange> MergeOverlapping(std::vector<ByteRange> ranges);
 
 // Writes the file, from its first byte, to "to" without the bytes of the ranges (ascending,
-// apart); false when it cannot be read whole or written.
-bool CopyWithout(fs::ReadableFile& from, fs::WritableFile& to, const std::vector<ByteRange>& ranges,
-                 Scratch& scratch, std::size_t pieceSize);
+// apart); fails when it cannot be read whole or written.
+fs::Result CopyWithout(fs::ReadableFile& from, fs::WritableFile& to,
+                       const std::vector<ByteRange>& ranges, Scratch& scratch,
+                       std::size_t pieceSize);
 
 // Whether the file's bytes, from the first, are exactly those of other without the bytes of
 // the ranges (ascending, apart). Both are read from their first byte.

@@ -33,16 +33,15 @@ std::optional<PageProblem> RepairPage(const ScanContext& context, Scratch& scrat
   findings = std::move(clean.findings);
   if (!clean.copy) return clean.problem;
   // The original stays open until the replace is done: writers who come meanwhile wait.
-  fs::ClearSystemError();
-  if (!clean.copy->CommitOver(name, *clean.original)) {
-    return CommitProblem(fs::LastSystemError(), folder, name, *clean.original);
+  if (const fs::Result committed = clean.copy->CommitOver(name, *clean.original); !committed) {
+    return CommitProblem(committed.error, folder, name, *clean.original);
   }
   if (const fs::FileInfo* info = clean.original->Info()) links = info->links;
   return std::nullopt;
 }
 
 // The problem of a step that failed with the system's reason.
-PageProblem SystemProblem(const StepResult& step) { return {ScanEvent::RepairFailed, step.error}; }
+PageProblem SystemProblem(fs::ErrorNumber error) { return {ScanEvent::RepairFailed, error}; }
 
 }  // namespace
 
@@ -50,11 +49,10 @@ CleanCopy WriteCleanCopy(const ScanContext& context, Scratch& scratch, fs::Folde
                          const std::string& name) {
   CleanCopy clean;
   try {
-    fs::ClearSystemError();
     // Its identity taken now: a write from here on changes it, or the watch sees the writer.
-    std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
+    fs::Opened<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     if (!file) {
-      clean.problem = SystemProblem(StepResult::FailedNow());
+      clean.problem = SystemProblem(file.Error());
       return clean;
     }
     // Watched before the first byte is read: any write the copy could miss is noticed.
@@ -67,10 +65,10 @@ CleanCopy WriteCleanCopy(const ScanContext& context, Scratch& scratch, fs::Folde
     const RemovedRanges ranges =
         context.options.listRanges ? RemovedRanges::Listed : RemovedRanges::Counted;
     const ScanOptions& options = context.options;
-    fs::ClearSystemError();
-    if (!FindRemovals(*file, context.matcher, options.occurrences, scratch, options.pieceSize,
-                      found, ranges)) {
-      clean.problem = SystemProblem(StepResult::FailedNow());
+    if (const fs::Result read = FindRemovals(*file, context.matcher, options.occurrences, scratch,
+                                             options.pieceSize, found, ranges);
+        !read) {
+      clean.problem = SystemProblem(read.error);
       return clean;
     }
     const bool codeLeft = !found.codes.empty();
@@ -85,13 +83,14 @@ CleanCopy WriteCleanCopy(const ScanContext& context, Scratch& scratch, fs::Folde
     // The copy finds the occurrences again as it goes, rather than holding them all.
     WithoutRemovals cleaned(*file, context.matcher, options.occurrences, scratch, options.pieceSize,
                             removedBytes);
-    StepResult written;
-    clean.copy = WriteReplacement(folder, cleaned, {}, *file, scratch, options.pieceSize, written);
-    if (!clean.copy) {
-      clean.problem = SystemProblem(written);
+    fs::Opened<TemporaryFile> copy =
+        WriteReplacement(folder, cleaned, {}, *file, scratch, options.pieceSize);
+    if (!copy) {
+      clean.problem = SystemProblem(copy.Error());
       return clean;
     }
-    clean.original = std::move(file);
+    clean.copy = std::move(copy).Take();
+    clean.original = std::move(file).Take();
   } catch (...) {
     clean.copy.reset();
     clean.problem = {};
@@ -99,63 +98,59 @@ CleanCopy WriteCleanCopy(const ScanContext& context, Scratch& scratch, fs::Folde
   return clean;
 }
 
-std::unique_ptr<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
-                                                const std::vector<ByteRange>& without,
-                                                fs::ReadableFile& attributesOf, Scratch& scratch,
-                                                std::size_t pieceSize, StepResult& failure) {
-  fs::ClearSystemError();
-  std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateBeside(folder);
-  if (!temp) {
-    failure = StepResult::FailedNow();
-    return nullptr;
-  }
-  fs::ClearSystemError();
-  if (CopyWithout(bytes, temp->File(), without, scratch, pieceSize) &&
-      temp->File().KeepAttributesOf(attributesOf, fs::Ownership::Keep)) {
-    return temp;
-  }
-  // Taken before the temporary file goes: its removal makes calls of its own.
-  failure = StepResult::FailedNow();
-  return nullptr;
+fs::Opened<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
+                                           const std::vector<ByteRange>& without,
+                                           fs::ReadableFile& attributesOf, Scratch& scratch,
+                                           std::size_t pieceSize) {
+  fs::Opened<TemporaryFile> temp = TemporaryFile::CreateBeside(folder);
+  if (!temp) return temp;
+  fs::Result written = CopyWithout(bytes, temp->File(), without, scratch, pieceSize);
+  if (written) written = temp->File().KeepAttributesOf(attributesOf, fs::Ownership::Keep);
+  if (!written) return fs::Opened<TemporaryFile>::Failed(written.error);
+  return temp;
 }
 
-// Each failing step's reason is read right after it returned; ClearSystemError before a step
-// makes a refusal without a system reason read as 0.
-StepResult BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
+namespace {
+
+// The backup's copy written and given its name, step by step; the first failure is the result.
+fs::Result WriteBackupCopy(TemporaryFile& temp, fs::ReadableFile& file, Scratch& scratch,
+                           const std::string& backupName) {
+  const fs::FileInfo* original = file.Info();
+  if (original == nullptr) return fs::Result::Failed(file.InfoFailure());
+  fs::Result step = CopyWithout(file, temp.File(), {}, scratch, DefaultReadPieceSize);
+  if (step) step = temp.File().KeepAttributesOf(file, fs::Ownership::Mine);
+  if (step) step = temp.File().SetModifiedTime(original->identity.modifiedNanoseconds);
+  if (step) step = temp.CommitAs(backupName);
+  return step;
+}
+
+}  // namespace
+
+fs::Result BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
                       const std::string& name) {
   try {
     BackupTree tree(fileSystem);
     const std::string backupName = BackupTree::BackupName(name);
-    std::unique_ptr<fs::Folder> backupFolder = tree.OpenMirror(folder.Path(), false);
+    fs::Opened<fs::Folder> backupFolder = tree.OpenMirror(folder.Path(), false);
     // The first backup ever made of a file is the one kept.
-    if (backupFolder && backupFolder->Query(backupName)) return StepResult::Done();
-    fs::ClearSystemError();
-    const std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
-    if (!file) return StepResult::FailedNow();
-    fs::ClearSystemError();
+    if (backupFolder && backupFolder->Query(backupName)) return fs::Result::Done();
+    const fs::Opened<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
+    if (!file) return file.AsResult();
     if (!backupFolder) backupFolder = tree.OpenMirror(folder.Path(), true);
-    if (!backupFolder) return StepResult::FailedNow();
+    if (!backupFolder) return backupFolder.AsResult();
     // Only where the system names no file late; a long name's copy takes a short stem.
     const std::string stem =
         backupName.size() <= ShortStemLimit ? backupName : std::string("backup");
-    fs::ClearSystemError();
-    std::unique_ptr<TemporaryFile> temp = TemporaryFile::CreateIn(*backupFolder, stem, ".part");
-    if (!temp) return StepResult::FailedNow();
-    fs::ClearSystemError();
-    const fs::FileInfo* original = file->Info();
-    if (original == nullptr) return StepResult::FailedNow();
-    if (!CopyWithout(*file, temp->File(), {}, scratch, DefaultReadPieceSize) ||
-        !temp->File().KeepAttributesOf(*file, fs::Ownership::Mine) ||
-        !temp->File().SetModifiedTime(original->identity.modifiedNanoseconds) ||
-        !temp->CommitAs(backupName)) {
-      const StepResult failed = StepResult::FailedNow();
-      temp.reset();
+    fs::Opened<TemporaryFile> temp = TemporaryFile::CreateIn(*backupFolder, stem, ".part");
+    if (!temp) return temp.AsResult();
+    if (const fs::Result written = WriteBackupCopy(*temp, *file, scratch, backupName); !written) {
+      std::move(temp).Take().reset();
       // Another run may have made the first backup meanwhile: that one is kept.
-      return backupFolder->Query(backupName) ? StepResult::Done() : failed;
+      return backupFolder->Query(backupName) ? fs::Result::Done() : written;
     }
-    return StepResult::Done();
+    return fs::Result::Done();
   } catch (...) {
-    return StepResult::Failed(0);
+    return fs::Result::Failed(0);
   }
 }
 
@@ -173,7 +168,7 @@ PageOutcome CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& 
   try {
     outcome.path = folder.Path() + name;
     if (backup == BackupFirst::Yes) {
-      if (const StepResult backedUp = BackupFile(context.fileSystem, scratch, folder, name)) {
+      if (const fs::Result backedUp = BackupFile(context.fileSystem, scratch, folder, name)) {
         outcome.backup = BackupPathOf(context.fileSystem, folder, name);
       } else {
         outcome.backupError = backedUp.error;
@@ -202,7 +197,7 @@ PageOutcome CleanFile(const ScanContext& context, Scratch& scratch, fs::Folder& 
 std::optional<Findings> DescribeFile(const ScanContext& context, Scratch& scratch,
                                      fs::Folder& folder, const std::string& name) {
   try {
-    const std::unique_ptr<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
+    const fs::Opened<fs::ReadableFile> file = fs::OpenRegularFile(folder, name);
     Findings findings;
     if (!file || !FindRemovals(*file, context.matcher, context.options.occurrences, scratch,
                                context.options.pieceSize, findings)) {

@@ -9,7 +9,6 @@
 #include "engine/Removal.h"
 #include "engine/ScanContext.h"
 #include "engine/Scratch.h"
-#include "engine/StepResult.h"
 #include "engine/TemporaryFile.h"
 #include "engine/fs/FileSystem.h"
 
@@ -30,12 +29,12 @@ struct CleanCopy {
 
 // A new temporary file beside folder's entries (TemporaryFile::CreateBeside), holding the
 // content of bytes without the ranges given and carrying the attributes of attributesOf: what
-// CommitOver puts in the place of attributesOf. Null when a step fails, with its reason in
-// failure; nothing of it remains then.
-std::unique_ptr<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
-                                                const std::vector<ByteRange>& without,
-                                                fs::ReadableFile& attributesOf, Scratch& scratch,
-                                                std::size_t pieceSize, StepResult& failure);
+// CommitOver puts in the place of attributesOf. A failure, with its reason, when a step fails;
+// nothing of it remains then.
+fs::Opened<TemporaryFile> WriteReplacement(fs::Folder& folder, fs::ReadableFile& bytes,
+                                           const std::vector<ByteRange>& without,
+                                           fs::ReadableFile& attributesOf, Scratch& scratch,
+                                           std::size_t pieceSize);
 
 // Writes the folder's entry name without the occurrences of the scan's codes that its options
 // remove (see FindRemovals) into a new temporary file beside it, which carries the file's
@@ -48,7 +47,7 @@ CleanCopy WriteCleanCopy(const ScanContext& context, Scratch& scratch, fs::Folde
 // Copies the folder's entry name, untouched, into the backup tree under its path, unless a
 // backup of it exists already. A copy that exists is always complete. Done when a backup
 // exists afterwards.
-StepResult BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
+fs::Result BackupFile(fs::FileSystem& fileSystem, Scratch& scratch, fs::Folder& folder,
                       const std::string& name);
 
 // Where the backup copy of the folder's entry name goes.

@@ -34,6 +34,11 @@ struct PageSide {
   fs::ErrorNumber error = 0;
   // The level copies no folder at all: the levels beneath it are roots, opened by their path.
   bool childrenAreRoots = false;
+
+  void Open(fs::Opened<fs::Folder> opened) {
+    error = opened.Error();
+    folder = std::move(opened).Take();
+  }
 };
 
 class Restorer {
@@ -53,11 +58,10 @@ class Restorer {
       PageSide pages;
     };
     std::vector<Level> levels;
-    fs::ClearSystemError();
-    if (auto listing = backupRoot->List()) {
-      levels.push_back({std::move(backupRoot), std::move(listing), std::move(pages)});
+    if (fs::Opened<fs::DirectoryEnumeration> listing = backupRoot->List()) {
+      levels.push_back({std::move(backupRoot), std::move(listing).Take(), std::move(pages)});
     } else {
-      Tell(sink_, ScanEvent::BackupFolderNotRead, backupRoot->Path(), fs::LastSystemError());
+      Tell(sink_, ScanEvent::BackupFolderNotRead, backupRoot->Path(), listing.Error());
     }
     fs::DirectoryEntry entry;
     while (!levels.empty() && request_.active) {
@@ -72,14 +76,13 @@ class Restorer {
       } else if (entry.attributes & fs::attribute::Directory) {
         std::unique_ptr<fs::Folder> sub = OpenTrusted(*level.backup, entry.name);
         if (!sub) continue;
-        fs::ClearSystemError();
-        std::unique_ptr<fs::DirectoryEnumeration> listing = sub->List();
+        fs::Opened<fs::DirectoryEnumeration> listing = sub->List();
         if (!listing) {
-          Tell(sink_, ScanEvent::BackupFolderNotRead, sub->Path(), fs::LastSystemError());
+          Tell(sink_, ScanEvent::BackupFolderNotRead, sub->Path(), listing.Error());
           continue;
         }
         PageSide pages = PagesBeneath(level.pages, *sub, entry.name);
-        levels.push_back({std::move(sub), std::move(listing), std::move(pages)});
+        levels.push_back({std::move(sub), std::move(listing).Take(), std::move(pages)});
       } else if ((entry.attributes & (fs::attribute::ReparsePoint | fs::attribute::Device)) == 0) {
         Consider(*level.backup, entry.name, level.pages);
       }
@@ -97,18 +100,15 @@ class Restorer {
       return pages;
     }
     pages.path = std::string(rules_.FolderPart(*probe));
-    fs::ClearSystemError();
-    pages.folder = request_.fileSystem.OpenFolder(pages.path);
-    if (!pages.folder) pages.error = fs::LastSystemError();
+    pages.Open(request_.fileSystem.OpenFolder(pages.path));
     return pages;
   }
 
   // A subfolder of the backup tree that may be trusted; null, told, for one that may not.
   std::unique_ptr<fs::Folder> OpenTrusted(fs::Folder& backup, const std::string& name) {
-    fs::ClearSystemError();
-    std::unique_ptr<fs::Folder> sub = backup.OpenFolder(name);
+    fs::Opened<fs::Folder> sub = backup.OpenFolder(name);
     if (!sub) {
-      Tell(sink_, ScanEvent::BackupFolderNotRead, backup.Path() + name, fs::LastSystemError());
+      Tell(sink_, ScanEvent::BackupFolderNotRead, backup.Path() + name, sub.Error());
       return nullptr;
     }
     if (!IsTrusted(*sub)) return nullptr;
@@ -155,9 +155,7 @@ PageSide Restorer::PagesBeneath(const PageSide& parent, fs::Folder& backup,
   if (!parent.folder) return RootPages(backup.Path());
   PageSide pages;
   pages.path = parent.path + name + rules_.Separator();
-  fs::ClearSystemError();
-  pages.folder = parent.folder->OpenFolder(name);
-  if (!pages.folder) pages.error = fs::LastSystemError();
+  pages.Open(parent.folder->OpenFolder(name));
   return pages;
 }
 
@@ -242,26 +240,25 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
                                                 const std::string& backupName,
                                                 fs::Folder& pageFolder, const std::string& pageName,
                                                 RestoreReport& report) {
-  fs::ClearSystemError();
-  const std::unique_ptr<fs::ReadableFile> backup = fs::OpenRegularFile(backupFolder, backupName);
+  const fs::Opened<fs::ReadableFile> backup = fs::OpenRegularFile(backupFolder, backupName);
   if (!backup) {
-    report.error = fs::LastSystemError();
+    report.error = backup.Error();
     return RestoreOutcome::Unreadable;
   }
   // A hard link planted in the tree to someone else's file is no backup of ours.
   if (!request_.fileSystem.IsTrustedAsMine(*backup->Info())) return RestoreOutcome::BackupRefused;
-  fs::ClearSystemError();
-  std::unique_ptr<fs::ReadableFile> current = fs::OpenRegularFile(pageFolder, pageName);
+  const fs::Opened<fs::ReadableFile> current = fs::OpenRegularFile(pageFolder, pageName);
   if (!current) {
-    report.error = fs::LastSystemError();
+    report.error = current.Error();
     const std::optional<fs::FileInfo> info = pageFolder.Query(pageName);
     return info && info->IsRegularFile() ? RestoreOutcome::Unreadable : RestoreOutcome::PageMissing;
   }
   // Watched before the first byte is read: a write the comparison could miss is noticed.
   if (!current->WatchForWriters()) return RestoreOutcome::Unreadable;
-  if (!FindRemovals(*backup, request_.matcher, request_.occurrences, scratch_, request_.pieceSize,
-                    report.findings)) {
-    report.error = fs::LastSystemError();
+  if (const fs::Result read = FindRemovals(*backup, request_.matcher, request_.occurrences,
+                                           scratch_, request_.pieceSize, report.findings);
+      !read) {
+    report.error = read.error;
     return RestoreOutcome::Unreadable;
   }
   const PageState state = StateOf(*current, *backup, report.findings);
@@ -269,17 +266,16 @@ std::optional<RestoreOutcome> Restorer::Restore(fs::Folder& backupFolder,
   if (state == PageState::Changed && !request_.force) return RestoreOutcome::ChangedSince;
   if (request_.dryRun) return RestoreOutcome::Restorable;
 
-  StepResult written;
-  const std::unique_ptr<TemporaryFile> temp =
-      WriteReplacement(pageFolder, *backup, {}, *current, scratch_, request_.pieceSize, written);
+  const fs::Opened<TemporaryFile> temp =
+      WriteReplacement(pageFolder, *backup, {}, *current, scratch_, request_.pieceSize);
   if (!temp) {
-    report.error = written.error;
+    report.error = temp.Error();
     return RestoreOutcome::NotWritten;
   }
   // The page stays open until the replace is done: writers who come meanwhile wait.
-  fs::ClearSystemError();
-  if (temp->CommitOver(pageName, *current)) return RestoreOutcome::Restored;
-  report.error = fs::LastSystemError();
+  const fs::Result committed = temp->CommitOver(pageName, *current);
+  if (committed) return RestoreOutcome::Restored;
+  report.error = committed.error;
   return RestoreOutcome::NotWritten;
 }
 
@@ -365,9 +361,7 @@ void RestoreFolder(const RestoreRequest& request, ScanSink& sink, const std::str
     }
     PageSide pages;
     pages.path = request.fileSystem.Rules().WithTrailingSeparator(folder);
-    fs::ClearSystemError();
-    pages.folder = request.fileSystem.OpenFolder(folder);
-    if (!pages.folder) pages.error = fs::LastSystemError();
+    pages.Open(request.fileSystem.OpenFolder(folder));
     restorer.Walk(std::move(backup), std::move(pages));
   } catch (...) {
     // Only memory can fail outside a page's treatment; the restore ends.

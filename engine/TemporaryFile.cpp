@@ -23,76 +23,83 @@ std::string TemporaryName(const std::string& stem, const std::string& extension,
   return stem + "." + std::to_string(attempt) + extension;
 }
 
-// Gives taken the first name of the rule that take accepts.
+// Gives taken the first name of the rule that take accepts; the last refusal when none.
 template <typename Take>
-bool TakeFirstFreeName(fs::Folder& folder, const std::string& stem, const std::string& extension,
-                       std::string& taken, Take take) {
+fs::Result TakeFirstFreeName(fs::Folder& folder, const std::string& stem,
+                             const std::string& extension, std::string& taken, Take take) {
+  fs::Result refused = fs::Result::Failed(0);
   for (int attempt = 0; attempt < MaximumTemporaryNames; ++attempt) {
     std::string name = TemporaryName(stem, extension, attempt);
-    if (take(name)) {
+    refused = take(name);
+    if (refused) {
       taken = std::move(name);
-      return true;
+      return refused;
     }
     // Only a taken name is worth another try; any other refusal would repeat, and its reason
     // is the taking's, not the query's. The system's word counts first: another repair in the
     // folder may have taken the name and given it up again since.
-    const fs::ErrorNumber error = fs::LastSystemError();
-    if (!fs::IsAlreadyExisting(error) && !folder.Query(name)) {
-      fs::SetSystemError(error);
-      return false;
-    }
+    if (!fs::IsAlreadyExisting(refused.error) && !folder.Query(name)) return refused;
   }
-  return false;
+  return refused;
 }
 
-// The passing folder just made under name, opened and claimed; null when what the name holds
-// now is not that folder (someone swapped it) or the claim fails.
-std::unique_ptr<fs::Folder> OpenOwnPassingFolder(fs::Folder& folder, const std::string& name) {
-  std::unique_ptr<fs::Folder> passing = folder.OpenFolder(name);
-  if (!passing || !passing->Claim()) return nullptr;
+// The passing folder just made under name, opened and claimed; a failure when what the name
+// holds now is not that folder (someone swapped it) or the claim fails.
+fs::Opened<fs::Folder> OpenOwnPassingFolder(fs::Folder& folder, const std::string& name) {
+  fs::Opened<fs::Folder> passing = folder.OpenFolder(name);
+  if (!passing) return passing;
+  if (const fs::Result claimed = passing->Claim(); !claimed) {
+    return fs::Opened<fs::Folder>::Failed(claimed.error);
+  }
   return passing;
 }
 
 }  // namespace
 
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(fs::Folder& folder) {
+fs::Opened<TemporaryFile> TemporaryFile::CreateBeside(fs::Folder& folder) {
   std::string passingName;
-  if (!TakeFirstFreeName(folder, Stem, Extension, passingName, [&](const std::string& free) {
-        return folder.CreateFolder(free, fs::NameLife::Passing);
-      })) {
-    return nullptr;
+  if (const fs::Result made = TakeFirstFreeName(folder, Stem, Extension, passingName,
+                                                [&](const std::string& free) {
+                                                  return folder.CreateFolder(free,
+                                                                             fs::NameLife::Passing);
+                                                });
+      !made) {
+    return fs::Opened<TemporaryFile>::Failed(made.error);
   }
-  std::unique_ptr<fs::Folder> passing = OpenOwnPassingFolder(folder, passingName);
+  fs::Opened<fs::Folder> passing = OpenOwnPassingFolder(folder, passingName);
   if (!passing) {
-    const fs::ErrorNumber error = fs::LastSystemError();
-    folder.RemoveFolder(passingName);  // refused for anything but an empty folder
-    fs::SetSystemError(error);
-    return nullptr;
+    (void)folder.RemoveFolder(passingName);  // refused for anything but an empty folder
+    return fs::Opened<TemporaryFile>::Failed(passing.Error());
   }
   std::string name;
-  std::unique_ptr<fs::WritableFile> file = passing->CreateUnnamed();
+  fs::Opened<fs::WritableFile> file = passing->CreateUnnamed();
   if (!file) {
     file = passing->CreateNew(NameInside);
     name = NameInside;
   }
-  std::unique_ptr<TemporaryFile> temp(new TemporaryFile(
-      folder, std::move(passing), passingName, std::move(name), std::move(file), Stem, Extension));
-  if (!temp->file_) return nullptr;  // the destructor takes the passing folder away
+  const fs::ErrorNumber error = file.Error();
+  std::unique_ptr<TemporaryFile> temp(new TemporaryFile(folder, std::move(passing).Take(),
+                                                        passingName, std::move(name),
+                                                        std::move(file).Take(), Stem, Extension));
+  // The destructor takes the passing folder away.
+  if (!temp->file_) return fs::Opened<TemporaryFile>::Failed(error);
   return temp;
 }
 
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder, const std::string& stem,
-                                                       const std::string& extension) {
-  std::unique_ptr<fs::WritableFile> file = folder.CreateUnnamed();
+fs::Opened<TemporaryFile> TemporaryFile::CreateIn(fs::Folder& folder, const std::string& stem,
+                                                  const std::string& extension) {
+  fs::Opened<fs::WritableFile> file = folder.CreateUnnamed();
   std::string name;
-  if (!file && !TakeFirstFreeName(folder, stem, extension, name, [&](const std::string& free) {
-        file = folder.CreateNew(free);
-        return file != nullptr;
-      })) {
-    return nullptr;
+  if (!file) {
+    const fs::Result created =
+        TakeFirstFreeName(folder, stem, extension, name, [&](const std::string& free) {
+          file = folder.CreateNew(free);
+          return file.AsResult();
+        });
+    if (!created) return fs::Opened<TemporaryFile>::Failed(created.error);
   }
-  return std::unique_ptr<TemporaryFile>(
-      new TemporaryFile(folder, nullptr, {}, std::move(name), std::move(file), stem, extension));
+  return std::unique_ptr<TemporaryFile>(new TemporaryFile(folder, nullptr, {}, std::move(name),
+                                                          std::move(file).Take(), stem, extension));
 }
 
 TemporaryFile::TemporaryFile(fs::Folder& target, std::unique_ptr<fs::Folder> passing,
@@ -107,109 +114,119 @@ TemporaryFile::TemporaryFile(fs::Folder& target, std::unique_ptr<fs::Folder> pas
       stem_(std::move(stem)),
       extension_(std::move(extension)) {}
 
-// Removing what is left must not replace the reason of the step that failed.
 TemporaryFile::~TemporaryFile() {
-  const fs::ErrorNumber error = fs::LastSystemError();
-  if (!settled_) Discard();
+  if (!settled_) (void)Discard();
   RemovePassingFolder();
-  fs::SetSystemError(error);
 }
 
 void TemporaryFile::RemovePassingFolder() {
   if (!passing_) return;
   // Closed first: Windows removes no folder open here, and the claim goes with the handle.
   passing_.reset();
-  target_.RemoveFolder(passingName_);
+  (void)target_.RemoveFolder(passingName_);
 }
 
 // A file without a name takes one between the flush and the close, when its content is final
-// and the move that needs a name comes next.
-bool TemporaryFile::FlushAndClose() {
-  const bool flushed = file_->Flush();
-  const bool named = flushed && (!name_.empty() || TakeName());
-  const bool closed = file_->Close();
-  return flushed && named && closed;
+// and the move that needs a name comes next. The first failure is the one told.
+fs::Result TemporaryFile::FlushAndClose() {
+  fs::Result done = file_->Flush();
+  if (done && name_.empty()) done = TakeName();
+  const fs::Result closed = file_->Close();
+  return done ? closed : done;
 }
 
-bool TemporaryFile::TakeName() {
+fs::Result TemporaryFile::TakeName() {
   if (passing_) {
-    if (!file_->GiveName(NameInside, fs::NameLife::Passing)) return false;
-    name_ = NameInside;
-    return true;
+    const fs::Result named = file_->GiveName(NameInside, fs::NameLife::Passing);
+    if (named) name_ = NameInside;
+    return named;
   }
   return TakeFirstFreeName(target_, stem_, extension_, name_, [this](const std::string& free) {
     return file_->GiveName(free, fs::NameLife::Passing);
   });
 }
 
-bool TemporaryFile::IsUnchangedOriginal(fs::Folder& folder, const std::string& name,
-                                        const fs::ReadableFile& reader) {
+fs::Result TemporaryFile::CheckUnchangedOriginal(fs::Folder& folder, const std::string& name,
+                                                 const fs::ReadableFile& reader) {
   const std::optional<fs::FileInfo> current = folder.Query(name);
+  // A query that finds nothing leaves its reason as the system call under it did.
+  if (!current) return fs::Result::FailedNow();
   const fs::FileInfo* read = reader.Info();
-  return current && read != nullptr && current->identity == read->identity &&
-         !reader.WriterCameIn();
+  if (read == nullptr) return fs::Result::Failed(reader.InfoFailure());
+  const bool unchanged = current->identity == read->identity && !reader.WriterCameIn();
+  return unchanged ? fs::Result::Done() : fs::Result::Failed(0);
 }
 
 // The file already lacks the code once the move is done: a folder that cannot be flushed
 // afterwards does not undo that.
-bool TemporaryFile::CommitOver(const std::string& target, fs::ReadableFile& reader) {
-  if (settled_ || !FlushAndClose()) return false;
-  if (!IsUnchangedOriginal(target_, target, reader)) return false;
+fs::Result TemporaryFile::CommitOver(const std::string& target, fs::ReadableFile& reader) {
+  if (settled_) return fs::Result::Failed(0);
+  if (const fs::Result closed = FlushAndClose(); !closed) return closed;
+  if (const fs::Result unchanged = CheckUnchangedOriginal(target_, target, reader); !unchanged) {
+    return unchanged;
+  }
   if (target_.ExchangeFiles(target, Home(), name_)) return SettleExchange(target, reader);
-  if (!target_.ReplaceFile(Home(), name_, target, reader)) return false;
+  if (const fs::Result replaced = target_.ReplaceFile(Home(), name_, target, reader); !replaced) {
+    return replaced;
+  }
   settled_ = true;
-  target_.Flush();
+  (void)target_.Flush();
   RemovePassingFolder();
-  return true;
+  return fs::Result::Done();
 }
 
 // The original now lies under the temporary name, and can still be put back: a write that
 // reached it between the check and the exchange is not lost with it.
-bool TemporaryFile::SettleExchange(const std::string& target, const fs::ReadableFile& reader) {
+fs::Result TemporaryFile::SettleExchange(const std::string& target,
+                                         const fs::ReadableFile& reader) {
   settled_ = true;
-  if (IsUnchangedOriginal(Home(), name_, reader)) {
+  const fs::Result unchanged = CheckUnchangedOriginal(Home(), name_, reader);
+  if (unchanged) {
     // Should the removal fail, the original stays in the passing folder, which no one else
     // may enter, and a later run clears it.
-    Home().RemoveFile(name_);
-    target_.Flush();
+    (void)Home().RemoveFile(name_);
+    (void)target_.Flush();
     RemovePassingFolder();
-    return true;
+    return fs::Result::Done();
   }
   // Back: the changed original to its name, the cleaned copy to the temporary one.
   if (target_.ExchangeFiles(target, Home(), name_)) {
     settled_ = false;
-    return false;
+    return unchanged;
   }
   // The changed original stays where it is, under a name no clearing of leftovers takes.
   if (passing_ && passing_->MoveNoReplace(name_, SetAsideName)) passing_.reset();
-  return false;
+  return unchanged;
 }
 
 // A backup that exists is complete: a folder that cannot be flushed afterwards changes nothing.
-bool TemporaryFile::CommitAs(const std::string& finalName) {
-  if (settled_) return false;
+fs::Result TemporaryFile::CommitAs(const std::string& finalName) {
+  if (settled_) return fs::Result::Failed(0);
   if (name_.empty() && !passing_) {
     // Its first name is its final one: nothing is moved, and a name taken meanwhile refuses it.
-    if (!file_->Flush() || !file_->GiveName(finalName, fs::NameLife::Kept)) return false;
+    fs::Result named = file_->Flush();
+    if (named) named = file_->GiveName(finalName, fs::NameLife::Kept);
+    if (!named) return named;
     name_ = finalName;
     settled_ = true;
-    file_->Close();  // flushed already: the named content is whole
-    target_.Flush();
-    return true;
+    (void)file_->Close();  // flushed already: the named content is whole
+    (void)target_.Flush();
+    return named;
   }
-  if (!FlushAndClose()) return false;
-  if (!Home().MoveNoReplace(name_, finalName)) return false;
+  if (const fs::Result closed = FlushAndClose(); !closed) return closed;
+  if (const fs::Result moved = Home().MoveNoReplace(name_, finalName); !moved) return moved;
   settled_ = true;
-  target_.Flush();
-  return true;
+  (void)target_.Flush();
+  return fs::Result::Done();
 }
 
-bool TemporaryFile::Discard() {
-  if (settled_) return true;
-  if (file_) file_->Close();
+fs::Result TemporaryFile::Discard() {
+  if (settled_) return fs::Result::Done();
+  if (file_) (void)file_->Close();
   // A file that never had a name is gone with its closing.
-  settled_ = name_.empty() || Home().RemoveFile(name_);
-  return settled_;
+  const fs::Result removed = name_.empty() ? fs::Result::Done() : Home().RemoveFile(name_);
+  settled_ = removed.done;
+  return removed;
 }
 
 bool IsTemporaryName(const std::string& name) {

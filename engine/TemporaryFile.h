@@ -18,12 +18,12 @@ class TemporaryFile {
   // may enter: a run killed at any moment leaves nothing there that the web server can read,
   // and a later run clears it (ClearLeftover). Inside it the file is called "temp.vir", or has
   // no name at all until it is committed, where the system allows.
-  static std::unique_ptr<TemporaryFile> CreateBeside(fs::Folder& folder);
+  static fs::Opened<TemporaryFile> CreateBeside(fs::Folder& folder);
   // A new file in folder itself, which is private already (the backup tree): without a name
   // where the system allows, else under the first free name of stem, stem.1, stem.2, ... each
   // followed by the extension.
-  static std::unique_ptr<TemporaryFile> CreateIn(fs::Folder& folder, const std::string& stem,
-                                                 const std::string& extension);
+  static fs::Opened<TemporaryFile> CreateIn(fs::Folder& folder, const std::string& stem,
+                                            const std::string& extension);
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -34,12 +34,12 @@ class TemporaryFile {
   // target, which keeps the attributes of the original that reader has open; refused when
   // target is no longer that file as it was read, or someone opened it for writing meanwhile,
   // so another writer's content is never replaced. The reader may be closed on the way, where
-  // the system replaces no open file.
-  bool CommitOver(const std::string& target, fs::ReadableFile& reader);
+  // the system replaces no open file. A refusal because of another writer has no system reason.
+  fs::Result CommitOver(const std::string& target, fs::ReadableFile& reader);
   // Flushes, closes and moves the file to a name where nothing exists yet; a file without a
   // name takes that one as its first.
-  bool CommitAs(const std::string& finalName);
-  bool Discard();
+  fs::Result CommitAs(const std::string& finalName);
+  fs::Result Discard();
 
  private:
   TemporaryFile(fs::Folder& target, std::unique_ptr<fs::Folder> passing, std::string passingName,
@@ -47,12 +47,14 @@ class TemporaryFile {
                 std::string extension);
   // Where the file's name is: the passing folder, or the target's own folder.
   fs::Folder& Home() { return passing_ ? *passing_ : target_; }
-  bool FlushAndClose();
+  fs::Result FlushAndClose();
   // Gives a file without a name the first free name of the rule, meant to pass.
-  bool TakeName();
-  bool IsUnchangedOriginal(fs::Folder& folder, const std::string& name,
-                           const fs::ReadableFile& reader);
-  bool SettleExchange(const std::string& target, const fs::ReadableFile& reader);
+  fs::Result TakeName();
+  // Done when the entry is still the file reader read, and no one opened it for writing since;
+  // a failure without a reason when it changed, with the system's when it cannot be told.
+  fs::Result CheckUnchangedOriginal(fs::Folder& folder, const std::string& name,
+                                    const fs::ReadableFile& reader);
+  fs::Result SettleExchange(const std::string& target, const fs::ReadableFile& reader);
   // Removes the passing folder once nothing of this file is in it.
   void RemovePassingFolder();
 

@@ -119,11 +119,9 @@ class Walker {
   void Walk(const std::string& folder) {
     const fs::PathRules& rules = context_.fileSystem.Rules();
     if (rules.IsInBackupTree(backupTree_.RootPath(), rules.WithTrailingSeparator(folder))) return;
-    fs::ClearSystemError();
-    std::unique_ptr<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
-    if (!root)
-      return Tell(context_.sink, ScanEvent::FolderNotListed, folder, fs::LastSystemError());
-    WalkOpen(std::move(root));
+    fs::Opened<fs::Folder> root = context_.fileSystem.OpenFolder(folder);
+    if (!root) return Tell(context_.sink, ScanEvent::FolderNotListed, folder, root.Error());
+    WalkOpen(std::move(root).Take());
   }
 
   void WalkOpen(std::unique_ptr<fs::Folder> root) {
@@ -209,16 +207,14 @@ bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, Attribu
     // A bind mount inside a drive shows files of the drive's own device again: a drive's walk
     // leaves every mount to its own walk, not only those of other devices.
     if (stay_ == StayOnFileSystem::Yes && mounts_.IsMountPoint(entryPath)) return false;
-    fs::ClearSystemError();
-    std::unique_ptr<fs::Folder> folder = parent.OpenFolder(name);
+    fs::Opened<fs::Folder> folder = parent.OpenFolder(name);
     if (!folder) {
-      const fs::ErrorNumber error = fs::LastSystemError();
-      if (!IsGone(parent, name, error)) {
-        Notify(ScanEvent::SubfolderNotEntered, entryPath, error);
+      if (!IsGone(parent, name, folder.Error())) {
+        Notify(ScanEvent::SubfolderNotEntered, entryPath, folder.Error());
       }
       return false;
     }
-    return Enter(std::move(folder), name, attributes);
+    return Enter(std::move(folder).Take(), name, attributes);
   } catch (...) {
     // Out of memory for a long name, say: this folder is not walked, the rest is.
     return false;
@@ -255,12 +251,10 @@ bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, Attribu
     const bool isRoot = levels_.empty();
     std::optional<WalkedFolders::Identity> identity;
     if (WalkedAlready(*folder, identity)) return false;
-    fs::ClearSystemError();
-    std::unique_ptr<fs::DirectoryEnumeration> listing = folder->List();
+    fs::Opened<fs::DirectoryEnumeration> listing = folder->List();
     if (!listing) {
-      const fs::ErrorNumber error = fs::LastSystemError();
       Notify(isRoot ? ScanEvent::FolderNotListed : ScanEvent::SubfolderNotEntered,
-             FolderShown(folder->Path()), error);
+             FolderShown(folder->Path()), listing.Error());
       return false;
     }
     if (!MayEnter(listing->Device())) {
@@ -320,17 +314,16 @@ fs::Folder* Walker::CurrentFolder() {
   fs::Folder* at = levels_[kept].Folder();
   // A kept folder that is gone was told of when it went.
   const bool reachable = at != nullptr;
-  std::unique_ptr<fs::Folder> opened;
-  fs::ClearSystemError();
+  fs::Opened<fs::Folder> opened = std::unique_ptr<fs::Folder>();
   for (std::size_t next = kept + 1; at != nullptr && next < levels_.size(); ++next) {
     opened = at->OpenFolder(levels_[next].Name());
     at = opened.get();
   }
   if (!opened && reachable) {
     // Told once: the level is no longer parked, and its remaining entries go unopened.
-    Notify(ScanEvent::SubfolderNotEntered, FolderShown(level.Dir()), fs::LastSystemError());
+    Notify(ScanEvent::SubfolderNotEntered, FolderShown(level.Dir()), opened.Error());
   }
-  level.Unpark(std::move(opened));
+  level.Unpark(std::move(opened).Take());
   return level.Folder();
 }
 

@@ -9,15 +9,12 @@ std::atomic<FileSystem*> replacement{nullptr};
 
 }  // namespace
 
-std::unique_ptr<ReadableFile> OpenRegularFile(Folder& folder, const std::string& name) {
-  std::unique_ptr<ReadableFile> file = folder.OpenForReading(name);
-  if (!file) return nullptr;
+Opened<ReadableFile> OpenRegularFile(Folder& folder, const std::string& name) {
+  Opened<ReadableFile> file = folder.OpenForReading(name);
+  if (!file) return file;
   const FileInfo* info = file->Info();
-  if (info == nullptr) return nullptr;
-  if (!info->IsRegularFile()) {
-    ClearSystemError();
-    return nullptr;
-  }
+  if (info == nullptr) return Opened<ReadableFile>::Failed(file->InfoFailure());
+  if (!info->IsRegularFile()) return Opened<ReadableFile>::Failed(0);
   return file;
 }
 
@@ -34,8 +31,8 @@ ScopedFileSystem::~ScopedFileSystem() { replacement.store(previous_, std::memory
 bool IsWholeFileSystem(FileSystem& fileSystem, const std::string& folder) {
   const char* root = fileSystem.Rules().SingleRoot();
   if (root == nullptr || folder.empty()) return false;
-  const std::unique_ptr<Folder> chosen = fileSystem.OpenFolder(folder);
-  const std::unique_ptr<Folder> top = fileSystem.OpenFolder(root);
+  const Opened<Folder> chosen = fileSystem.OpenFolder(folder);
+  const Opened<Folder> top = fileSystem.OpenFolder(root);
   if (!chosen || !top) return false;
   const std::optional<FileInfo> chosenInfo = chosen->Info();
   const std::optional<FileInfo> topInfo = top->Info();

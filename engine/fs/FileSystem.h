@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fs/PathRules.h"
+#include "engine/fs/Result.h"
 #include "engine/fs/SystemError.h"
 
 namespace pagescour::fs {
@@ -113,27 +114,30 @@ class ReadableFile {
   virtual ~ReadableFile() = default;
   // What the file is, asked of the system once, at the first call where the backend does not
   // know it from the open, and kept: a caller that compares it with a later state asks before
-  // it reads. nullptr when the system cannot tell, on every call, each time leaving the
-  // system's reason for LastSystemError.
+  // it reads. nullptr when the system cannot tell, on every call; InfoFailure says why.
   virtual const FileInfo* Info() const = 0;
+  // Why Info() gave nullptr, as the system numbers it.
+  virtual ErrorNumber InfoFailure() const = 0;
   // Reads up to size bytes at the current position: the count read, 0 at the end, -1 on
-  // failure. A regular file of a local file system gives fewer bytes than asked only at its
+  // failure, whose reason LastSystemError gives right after, as the system call's does: Read
+  // alone keeps the system's convention, since its callers loop on the count, piece by piece.
+  // A regular file of a local file system gives fewer bytes than asked only at its
   // end; a pipe, a device or a network file may give fewer at any time.
   virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
   // Goes back to the first byte.
-  virtual bool Rewind() = 0;
+  virtual Result Rewind() = 0;
   // Releases the file; Info() stays valid, reading fails afterwards.
   virtual void Close() = 0;
   // From now on, while this file stays open here, notes whoever opens it for writing; such an
-  // opener waits until it is closed here or the system's patience ends. False when someone
-  // holds it open for writing already. True without watching where the system cannot watch:
+  // opener waits until it is closed here or the system's patience ends. Fails when someone
+  // holds it open for writing already. Done without watching where the system cannot watch:
   // the identity check before a replace is then the only guard.
-  virtual bool WatchForWriters() = 0;
+  virtual Result WatchForWriters() = 0;
   // Whether someone opened the file for writing since WatchForWriters.
   virtual bool WriterCameIn() const = 0;
-  // What the file carries besides its mode and owner; false when that cannot be read. Empty
+  // What the file carries besides its mode and owner; fails when that cannot be read. Empty
   // where the file system keeps none.
-  virtual bool ReadExtendedAttributes(ExtendedAttributes& attributes) = 0;
+  virtual Result ReadExtendedAttributes(ExtendedAttributes& attributes) = 0;
 };
 
 // Whose the kept attributes are. Keep: a repaired file keeps its owner and group, and every
@@ -153,20 +157,20 @@ class WritableFile {
  public:
   virtual ~WritableFile() = default;
   // Writes all of it or fails.
-  virtual bool Write(const char* data, std::size_t size) = 0;
+  virtual Result Write(const char* data, std::size_t size) = 0;
   // Makes the content durable.
-  virtual bool Flush() = 0;
+  virtual Result Flush() = 0;
   // Gives the file the kept attributes of original, which is open (POSIX: owner and group when
   // kept, mode, extended attributes after the mode, since the ACL sets the group bits, and the
   // inode flags a copy may carry where the system lets it). On Windows the attribute word is
   // set when the file is closed.
-  virtual bool KeepAttributesOf(ReadableFile& original, Ownership ownership) = 0;
-  virtual bool SetModifiedTime(std::int64_t nanoseconds) = 0;
-  // Gives a file made by Folder::CreateUnnamed its first name, in that folder; false when the
+  virtual Result KeepAttributesOf(ReadableFile& original, Ownership ownership) = 0;
+  virtual Result SetModifiedTime(std::int64_t nanoseconds) = 0;
+  // Gives a file made by Folder::CreateUnnamed its first name, in that folder; fails when the
   // name is taken, the file has a name already, or the system refuses.
-  virtual bool GiveName(const std::string& name, NameLife life) = 0;
+  virtual Result GiveName(const std::string& name, NameLife life) = 0;
   // Closes the file; one that was never given a name is gone with it.
-  virtual bool Close() = 0;
+  virtual Result Close() = 0;
 };
 
 // An open folder. Every operation names one entry of it and reaches that entry through the
@@ -183,60 +187,62 @@ class Folder {
   // index) is the same by whatever path or link it was reached. nullopt when the system does
   // not tell.
   virtual std::optional<FileInfo> Info() = 0;
-  virtual std::unique_ptr<DirectoryEnumeration> List() = 0;
-  // A subfolder, through no symbolic link; nullptr for anything else or a name that is not one
+  virtual Opened<DirectoryEnumeration> List() = 0;
+  // A subfolder, through no symbolic link; a failure for anything else or a name that is not one
   // entry of this folder.
-  virtual std::unique_ptr<Folder> OpenFolder(const std::string& name) = 0;
-  // What the entry is, without following a symbolic link; nullopt when nothing.
+  virtual Opened<Folder> OpenFolder(const std::string& name) = 0;
+  // What the entry is, without following a symbolic link; nullopt when nothing, or when it
+  // cannot be asked: a question whose answer is no value, its reason is the system call's
+  // (LastSystemError right after), as a failed Read's is.
   virtual std::optional<FileInfo> Query(const std::string& name) = 0;
   // The entry for reading; fails for links. A folder, FIFO or device is refused at the open
   // where the system tells what it opened at no cost (Windows); elsewhere (POSIX) it is opened
   // and Info() tells. OpenRegularFile refuses them everywhere.
-  virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) = 0;
+  virtual Opened<ReadableFile> OpenForReading(const std::string& name) = 0;
   // Creates a new file; fails when anything of that name exists.
-  virtual std::unique_ptr<WritableFile> CreateNew(const std::string& name) = 0;
+  virtual Opened<WritableFile> CreateNew(const std::string& name) = 0;
   // Creates a file without a name in the folder, which leaves nothing behind should the
-  // process end before WritableFile::GiveName; null where the system or the folder cannot.
-  virtual std::unique_ptr<WritableFile> CreateUnnamed() = 0;
+  // process end before WritableFile::GiveName; a failure where the system or the folder cannot.
+  virtual Opened<WritableFile> CreateUnnamed() = 0;
   // Moves the entry temporary of the folder "from" (this one or one on the same volume) over
   // this folder's entry target, which keeps the attributes it has. original is the target
   // open for reading: a backend that cannot replace an open file closes it first, one that can
   // keeps it open, and so its watch for writers, until the move is done.
-  virtual bool ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
-                           ReadableFile& original) = 0;
-  bool ReplaceFile(const std::string& temporary, const std::string& target,
-                   ReadableFile& original) {
+  virtual Result ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
+                             ReadableFile& original) = 0;
+  Result ReplaceFile(const std::string& temporary, const std::string& target,
+                     ReadableFile& original) {
     return ReplaceFile(*this, temporary, target, original);
   }
   // Swaps this folder's entry first with the entry second of "other" (this one or one on the
-  // same volume) atomically, so each names the other's file; false, changing nothing, where
+  // same volume) atomically, so each names the other's file; fails, changing nothing, where
   // the system cannot (the caller then replaces the plain way).
-  virtual bool ExchangeFiles(const std::string& first, Folder& other,
-                             const std::string& second) = 0;
-  bool ExchangeFiles(const std::string& first, const std::string& second) {
+  virtual Result ExchangeFiles(const std::string& first, Folder& other,
+                               const std::string& second) = 0;
+  Result ExchangeFiles(const std::string& first, const std::string& second) {
     return ExchangeFiles(first, *this, second);
   }
   // Creates a subfolder that only this process's user may enter. Passing: one the caller
   // removes again when its work is done, refused where the folder would keep its name
   // (append-only), and marked so that a later run can tell a leftover of its own
   // (IsPassingFolderOfMine).
-  virtual bool CreateFolder(const std::string& name, NameLife life) = 0;
+  virtual Result CreateFolder(const std::string& name, NameLife life) = 0;
   // Removes an empty subfolder.
-  virtual bool RemoveFolder(const std::string& name) = 0;
+  virtual Result RemoveFolder(const std::string& name) = 0;
   // Claims the folder for this handle among the processes that claim it too, until the handle
-  // closes or its process ends: false when another handle holds the claim. True without a
+  // closes or its process ends: fails when another handle holds the claim. Done without a
   // claim where the system has none (Windows, where no leftover is ever cleared).
-  virtual bool Claim() = 0;
+  virtual Result Claim() = 0;
   // Moves a file to a name where nothing may exist yet; fails, changing nothing, if something
   // does.
-  virtual bool MoveNoReplace(const std::string& from, const std::string& to) = 0;
-  virtual bool RemoveFile(const std::string& name) = 0;
+  virtual Result MoveNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual Result RemoveFile(const std::string& name) = 0;
   // Makes the folder's entries (a rename, a new file) durable.
-  virtual bool Flush() = 0;
+  virtual Result Flush() = 0;
 };
 
-// Every operation the engine needs from the system. Each reports failure by its result;
-// none throws. Tests wrap a backend to inject failures.
+// Every operation the engine needs from the system. Each reports failure by its result, with
+// the system's reason; none throws. Tests wrap a backend to inject failures.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -244,9 +250,8 @@ class FileSystem {
   virtual const PathRules& Rules() const = 0;
 
   // A folder as the user or the backup tree names it, links and all. Whatever lies beneath it
-  // is reached from it through Folder::OpenFolder, one name at a time. nullptr when it cannot
-  // be opened.
-  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
+  // is reached from it through Folder::OpenFolder, one name at a time.
+  virtual Opened<Folder> OpenFolder(const std::string& path) = 0;
   // What is at the path, without following a final symbolic link; nullopt when nothing.
   virtual std::optional<FileInfo> Query(const std::string& path) = 0;
 
@@ -264,10 +269,9 @@ class FileSystem {
   virtual std::vector<Drive> Drives() = 0;
 };
 
-// The folder's entry open for reading when it is a regular file, its Info() known; nullptr for
-// anything else or a failure, leaving the system's reason for LastSystemError (none when the
-// entry is no regular file).
-std::unique_ptr<ReadableFile> OpenRegularFile(Folder& folder, const std::string& name);
+// The folder's entry open for reading when it is a regular file, its Info() known; a failure for
+// anything else, with the system's reason (none when the entry is no regular file).
+Opened<ReadableFile> OpenRegularFile(Folder& folder, const std::string& name);
 
 // The backend of the system this program was built for.
 FileSystem& SystemFileSystem();

@@ -47,10 +47,11 @@ class FailingAfterFirstRead : public testing::ForwardingFileSystem {
    private:
     int reads_ = 0;
   };
-  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
-                                                     const std::string& name) override {
-    std::unique_ptr<fs::ReadableFile> file = folder.OpenForReading(name);
-    return file ? std::make_unique<File>(std::move(file)) : nullptr;
+  fs::Opened<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                const std::string& name) override {
+    fs::Opened<fs::ReadableFile> file = folder.OpenForReading(name);
+    if (!file) return file;
+    return std::make_unique<File>(std::move(file).Take());
   }
 };
 

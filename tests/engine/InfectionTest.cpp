@@ -111,10 +111,7 @@ class ScriptedFile final : public fs::ReadableFile {
 
   const fs::FileInfo* Info() const override {
     ++infoCalls;
-    if (!kind) {
-      fs::SetSystemError(InfoError);
-      return nullptr;
-    }
+    if (!kind) return nullptr;
     info_.attributes = *kind;
     info_.identity.size = size;
     return &info_;
@@ -134,11 +131,12 @@ class ScriptedFile final : public fs::ReadableFile {
     position_ += count;
     return static_cast<std::int64_t>(count);
   }
-  bool Rewind() override { return false; }
+  fs::ErrorNumber InfoFailure() const override { return kind ? 0 : InfoError; }
+  fs::Result Rewind() override { return fs::Result::Failed(0); }
   void Close() override {}
-  bool WatchForWriters() override { return true; }
+  fs::Result WatchForWriters() override { return fs::Result::Done(); }
   bool WriterCameIn() const override { return false; }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes&) override { return true; }
+  fs::Result ReadExtendedAttributes(fs::ExtendedAttributes&) override { return fs::Result::Done(); }
 
  private:
   std::size_t position_ = 0;

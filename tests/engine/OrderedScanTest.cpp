@@ -32,8 +32,8 @@ std::string Folder(int folder) { return "d" + std::to_string(folder); }
 class UnreadablePages : public ListingFileSystem {
  public:
   static constexpr fs::ErrorNumber Reason = 5;
-  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
-                                                     const std::string& name) override {
+  fs::Opened<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                const std::string& name) override {
     if (openDelay.count() > 0) {
       std::this_thread::sleep_for(openDelay);
       std::lock_guard lock(mutex);
@@ -42,8 +42,7 @@ class UnreadablePages : public ListingFileSystem {
     if (name.find("bad") == std::string::npos) {
       return ListingFileSystem::OpenForReadingIn(folder, name);
     }
-    fs::SetSystemError(Reason);
-    return nullptr;
+    return fs::Opened<fs::ReadableFile>::Failed(Reason);
   }
 
   std::chrono::microseconds openDelay{0};

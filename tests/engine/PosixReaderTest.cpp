@@ -118,9 +118,9 @@ TEST(TestPage, AFifoThatTookAPagesNameIsNoPage) {
   ASSERT_EQ(::write(writer.Get(), "<iframe>", 8), 8);
   EXPECT_EQ(finding(), PageTest::Finding::Clean) << "the code a writer put in it";
   // What a repair or a backup opens: nothing, and no reason of the system's.
-  fs::SetSystemError(1);
-  EXPECT_EQ(fs::OpenRegularFile(*folder, name), nullptr);
-  EXPECT_EQ(fs::LastSystemError(), 0u);
+  const fs::Opened<fs::ReadableFile> opened = fs::OpenRegularFile(*folder, name);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.Error(), 0u);
 }
 
 // A folder of several batches is listed whole, each entry once and with its kind; a second

@@ -158,19 +158,21 @@ TEST_F(Repair, TellsWhatItFoundAndWhereTheBackupIs) {
 // backup folder this one was about to make, or takes "temp.vir" and gives it up again.
 class AnotherRepairGetsThereFirst : public testing::ForwardingFileSystem {
  public:
-  bool CreateFolderIn(fs::Folder& folder, const std::string& name, fs::NameLife life) override {
+  fs::Result CreateFolderIn(fs::Folder& folder, const std::string& name,
+                            fs::NameLife life) override {
     if (life == fs::NameLife::Passing) {
       if (name != "temp.vir" || tookTempVir) {
         return ForwardingFileSystem::CreateFolderIn(folder, name, life);
       }
       tookTempVir = true;
-      fs::SetSystemError(Exists());
-      return false;
+      return fs::Result::Failed(Exists());
     }
-    ForwardingFileSystem::CreateFolderIn(folder, name, life);
+    (void)ForwardingFileSystem::CreateFolderIn(folder, name, life);
     return ForwardingFileSystem::CreateFolderIn(folder, name, life);  // refused: it exists now
   }
-  std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder&) override { return nullptr; }
+  fs::Opened<fs::WritableFile> CreateUnnamedIn(fs::Folder&) override {
+    return fs::Opened<fs::WritableFile>::Failed(0);
+  }
   bool tookTempVir = false;
 
  private:

@@ -269,8 +269,8 @@ TEST_P(HostileTree, APageThatVanishesOrBecomesALinkMidScanIsNotTreated) {
   // second), which may come on different threads.
   struct Acting : testing::FaultyFileSystem {
     std::function<void(const std::string&)> beforeOpen;
-    std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
-                                                       const std::string& name) override {
+    fs::Opened<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                  const std::string& name) override {
       beforeOpen(folder.Path() + name);
       return FaultyFileSystem::OpenForReadingIn(folder, name);
     }

@@ -15,7 +15,7 @@ namespace pagescour::testing {
 class UnwatchedReader final : public ForwardingReadableFile {
  public:
   using ForwardingReadableFile::ForwardingReadableFile;
-  bool WatchForWriters() override { return true; }
+  fs::Result WatchForWriters() override { return fs::Result::Done(); }
   bool WriterCameIn() const override { return false; }
 };
 
@@ -26,16 +26,17 @@ class WatchedFileSystem final : public ForwardingFileSystem {
   std::function<void()> beforeExchange;
   std::function<void()> afterExchange;
 
-  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
-                                                     const std::string& name) override {
-    std::unique_ptr<fs::ReadableFile> file = ForwardingFileSystem::OpenForReadingIn(folder, name);
+  fs::Opened<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                const std::string& name) override {
+    fs::Opened<fs::ReadableFile> file = ForwardingFileSystem::OpenForReadingIn(folder, name);
     if (!file || watchesWriters) return file;
-    return std::make_unique<UnwatchedReader>(std::move(file));
+    return std::make_unique<UnwatchedReader>(std::move(file).Take());
   }
-  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
-                       const std::string& second) override {
+  fs::Result ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
+                             const std::string& second) override {
     if (auto before = std::exchange(beforeExchange, nullptr)) before();
-    const bool exchanged = ForwardingFileSystem::ExchangeFilesIn(folder, first, other, second);
+    const fs::Result exchanged =
+        ForwardingFileSystem::ExchangeFilesIn(folder, first, other, second);
     if (auto after = std::exchange(afterExchange, nullptr)) after();
     return exchanged;
   }

@@ -132,58 +132,70 @@ class FaultyFileSystem : public ForwardingFileSystem {
     allCalls_ = 0;
   }
 
-  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path) override {
-    return Fails(Operation::OpenFolder) ? nullptr : ForwardingFileSystem::OpenFolder(path);
+  // The failure a call that Fails gives, as the system would.
+  fs::Result Injected() const { return fs::Result::Failed(failingError_); }
+  template <typename T>
+  fs::Opened<T> InjectedOpen() const {
+    return fs::Opened<T>::Failed(failingError_);
+  }
+
+  fs::Opened<fs::Folder> OpenFolder(const std::string& path) override {
+    if (Fails(Operation::OpenFolder)) return InjectedOpen<fs::Folder>();
+    return ForwardingFileSystem::OpenFolder(path);
   }
   std::optional<fs::FileInfo> Query(const std::string& path) override {
     if (Fails(Operation::Query)) return std::nullopt;
     return ForwardingFileSystem::Query(path);
   }
 
-  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
-    return Fails(Operation::OpenDirectory) ? nullptr : ForwardingFileSystem::ListIn(folder);
+  fs::Opened<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
+    if (Fails(Operation::OpenDirectory)) return InjectedOpen<fs::DirectoryEnumeration>();
+    return ForwardingFileSystem::ListIn(folder);
   }
-  std::unique_ptr<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) override {
+  fs::Opened<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) override {
     // A subfolder counts as a page of that name: its opening can be made to fail alone.
-    return Fails(Operation::OpenFolder, name) ? nullptr
-                                              : ForwardingFileSystem::OpenFolderIn(folder, name);
+    if (Fails(Operation::OpenFolder, name)) return InjectedOpen<fs::Folder>();
+    return ForwardingFileSystem::OpenFolderIn(folder, name);
   }
   std::optional<fs::FileInfo> QueryIn(fs::Folder& folder, const std::string& name) override {
     if (Fails(Operation::Query)) return std::nullopt;
     return ForwardingFileSystem::QueryIn(folder, name);
   }
-  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
-                                                     const std::string& name) override;
-  std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
+  fs::Opened<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
                                                 const std::string& name) override;
-  std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) override;
-  bool ReplaceFileIn(fs::Folder& folder, fs::Folder& from, const std::string& temporary,
-                     const std::string& target, fs::ReadableFile& original) override {
-    return !Fails(Operation::ReplaceFile) &&
-           ForwardingFileSystem::ReplaceFileIn(folder, from, temporary, target, original);
+  fs::Opened<fs::WritableFile> CreateNewIn(fs::Folder& folder, const std::string& name) override;
+  fs::Opened<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) override;
+  fs::Result ReplaceFileIn(fs::Folder& folder, fs::Folder& from, const std::string& temporary,
+                           const std::string& target, fs::ReadableFile& original) override {
+    if (Fails(Operation::ReplaceFile)) return Injected();
+    return ForwardingFileSystem::ReplaceFileIn(folder, from, temporary, target, original);
   }
-  bool ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
-                       const std::string& second) override {
-    return !Fails(Operation::ExchangeFiles) &&
-           ForwardingFileSystem::ExchangeFilesIn(folder, first, other, second);
+  fs::Result ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
+                             const std::string& second) override {
+    if (Fails(Operation::ExchangeFiles)) return Injected();
+    return ForwardingFileSystem::ExchangeFilesIn(folder, first, other, second);
   }
-  bool CreateFolderIn(fs::Folder& folder, const std::string& name, fs::NameLife life) override {
-    return !Fails(Operation::CreateFolder) &&
-           ForwardingFileSystem::CreateFolderIn(folder, name, life);
+  fs::Result CreateFolderIn(fs::Folder& folder, const std::string& name,
+                            fs::NameLife life) override {
+    if (Fails(Operation::CreateFolder)) return Injected();
+    return ForwardingFileSystem::CreateFolderIn(folder, name, life);
   }
-  bool RemoveFolderIn(fs::Folder& folder, const std::string& name) override {
-    return !Fails(Operation::RemoveFolder) && ForwardingFileSystem::RemoveFolderIn(folder, name);
+  fs::Result RemoveFolderIn(fs::Folder& folder, const std::string& name) override {
+    if (Fails(Operation::RemoveFolder)) return Injected();
+    return ForwardingFileSystem::RemoveFolderIn(folder, name);
   }
-  bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from,
-                       const std::string& to) override {
-    return !Fails(Operation::MoveNoReplace) &&
-           ForwardingFileSystem::MoveNoReplaceIn(folder, from, to);
+  fs::Result MoveNoReplaceIn(fs::Folder& folder, const std::string& from,
+                             const std::string& to) override {
+    if (Fails(Operation::MoveNoReplace)) return Injected();
+    return ForwardingFileSystem::MoveNoReplaceIn(folder, from, to);
   }
-  bool RemoveFileIn(fs::Folder& folder, const std::string& name) override {
-    return !Fails(Operation::RemoveFile) && ForwardingFileSystem::RemoveFileIn(folder, name);
+  fs::Result RemoveFileIn(fs::Folder& folder, const std::string& name) override {
+    if (Fails(Operation::RemoveFile)) return Injected();
+    return ForwardingFileSystem::RemoveFileIn(folder, name);
   }
-  bool FlushIn(fs::Folder& folder) override {
-    return !Fails(Operation::FlushFolder) && ForwardingFileSystem::FlushIn(folder);
+  fs::Result FlushIn(fs::Folder& folder) override {
+    if (Fails(Operation::FlushFolder)) return Injected();
+    return ForwardingFileSystem::FlushIn(folder);
   }
 
  private:
@@ -205,20 +217,22 @@ class FaultyReadableFile : public ForwardingReadableFile {
   FaultyReadableFile(FaultyFileSystem& owner, std::unique_ptr<fs::ReadableFile> inner,
                      std::string name)
       : ForwardingReadableFile(std::move(inner)), owner_(owner), name_(std::move(name)) {}
+  // A failed read leaves its reason where the system would.
   std::int64_t Read(char* buffer, std::size_t size) override {
     return owner_.Fails(Operation::Read, name_) ? -1 : ForwardingReadableFile::Read(buffer, size);
   }
-  bool Rewind() override {
-    return !owner_.Fails(Operation::Rewind, name_) && ForwardingReadableFile::Rewind();
+  fs::Result Rewind() override {
+    if (owner_.Fails(Operation::Rewind, name_)) return owner_.Injected();
+    return ForwardingReadableFile::Rewind();
   }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
-    if (owner_.Fails(Operation::ReadExtendedAttributes, name_) ||
-        !ForwardingReadableFile::ReadExtendedAttributes(attributes)) {
-      return false;
+  fs::Result ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+    if (owner_.Fails(Operation::ReadExtendedAttributes, name_)) return owner_.Injected();
+    if (fs::Result read = ForwardingReadableFile::ReadExtendedAttributes(attributes); !read) {
+      return read;
     }
     attributes.values.insert(attributes.values.end(), owner_.addedAttributes.begin(),
                              owner_.addedAttributes.end());
-    return true;
+    return fs::Result::Done();
   }
 
  private:
@@ -230,54 +244,58 @@ class FaultyWritableFile : public ForwardingWritableFile {
  public:
   FaultyWritableFile(FaultyFileSystem& owner, std::unique_ptr<fs::WritableFile> inner)
       : ForwardingWritableFile(std::move(inner)), owner_(owner) {}
-  bool Write(const char* data, std::size_t size) override {
-    return !owner_.Fails(Operation::Write) && ForwardingWritableFile::Write(data, size);
+  fs::Result Write(const char* data, std::size_t size) override {
+    if (owner_.Fails(Operation::Write)) return owner_.Injected();
+    return ForwardingWritableFile::Write(data, size);
   }
-  bool Flush() override {
-    return !owner_.Fails(Operation::Flush) && ForwardingWritableFile::Flush();
+  fs::Result Flush() override {
+    if (owner_.Fails(Operation::Flush)) return owner_.Injected();
+    return ForwardingWritableFile::Flush();
   }
-  bool KeepAttributesOf(fs::ReadableFile& original, fs::Ownership ownership) override {
-    return !owner_.Fails(Operation::KeepAttributes) &&
-           ForwardingWritableFile::KeepAttributesOf(original, ownership);
+  fs::Result KeepAttributesOf(fs::ReadableFile& original, fs::Ownership ownership) override {
+    if (owner_.Fails(Operation::KeepAttributes)) return owner_.Injected();
+    return ForwardingWritableFile::KeepAttributesOf(original, ownership);
   }
-  bool SetModifiedTime(std::int64_t nanoseconds) override {
-    return !owner_.Fails(Operation::SetModifiedTime) &&
-           ForwardingWritableFile::SetModifiedTime(nanoseconds);
+  fs::Result SetModifiedTime(std::int64_t nanoseconds) override {
+    if (owner_.Fails(Operation::SetModifiedTime)) return owner_.Injected();
+    return ForwardingWritableFile::SetModifiedTime(nanoseconds);
   }
-  bool GiveName(const std::string& name, fs::NameLife life) override {
-    return !owner_.Fails(Operation::GiveName) && ForwardingWritableFile::GiveName(name, life);
+  fs::Result GiveName(const std::string& name, fs::NameLife life) override {
+    if (owner_.Fails(Operation::GiveName)) return owner_.Injected();
+    return ForwardingWritableFile::GiveName(name, life);
   }
   // A failed close still releases the handle, as on the real systems.
-  bool Close() override {
-    const bool closed = ForwardingWritableFile::Close();
-    return !owner_.Fails(Operation::Close) && closed;
+  fs::Result Close() override {
+    const fs::Result closed = ForwardingWritableFile::Close();
+    if (owner_.Fails(Operation::Close)) return owner_.Injected();
+    return closed;
   }
 
  private:
   FaultyFileSystem& owner_;
 };
 
-inline std::unique_ptr<fs::ReadableFile> FaultyFileSystem::OpenForReadingIn(
-    fs::Folder& folder, const std::string& name) {
-  if (Fails(Operation::OpenForReading)) return nullptr;
-  auto file = ForwardingFileSystem::OpenForReadingIn(folder, name);
-  if (!file) return nullptr;
-  return std::make_unique<FaultyReadableFile>(*this, std::move(file), name);
-}
-
-inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateNewIn(fs::Folder& folder,
+inline fs::Opened<fs::ReadableFile> FaultyFileSystem::OpenForReadingIn(fs::Folder& folder,
                                                                        const std::string& name) {
-  if (Fails(Operation::CreateNew)) return nullptr;
-  auto file = ForwardingFileSystem::CreateNewIn(folder, name);
-  if (!file) return nullptr;
-  return std::make_unique<FaultyWritableFile>(*this, std::move(file));
+  if (Fails(Operation::OpenForReading)) return InjectedOpen<fs::ReadableFile>();
+  fs::Opened<fs::ReadableFile> file = ForwardingFileSystem::OpenForReadingIn(folder, name);
+  if (!file) return file;
+  return std::make_unique<FaultyReadableFile>(*this, std::move(file).Take(), name);
 }
 
-inline std::unique_ptr<fs::WritableFile> FaultyFileSystem::CreateUnnamedIn(fs::Folder& folder) {
-  if (!createsUnnamed || Fails(Operation::CreateUnnamed)) return nullptr;
-  auto file = ForwardingFileSystem::CreateUnnamedIn(folder);
-  if (!file) return nullptr;
-  return std::make_unique<FaultyWritableFile>(*this, std::move(file));
+inline fs::Opened<fs::WritableFile> FaultyFileSystem::CreateNewIn(fs::Folder& folder,
+                                                                  const std::string& name) {
+  if (Fails(Operation::CreateNew)) return InjectedOpen<fs::WritableFile>();
+  fs::Opened<fs::WritableFile> file = ForwardingFileSystem::CreateNewIn(folder, name);
+  if (!file) return file;
+  return std::make_unique<FaultyWritableFile>(*this, std::move(file).Take());
+}
+
+inline fs::Opened<fs::WritableFile> FaultyFileSystem::CreateUnnamedIn(fs::Folder& folder) {
+  if (!createsUnnamed || Fails(Operation::CreateUnnamed)) return InjectedOpen<fs::WritableFile>();
+  fs::Opened<fs::WritableFile> file = ForwardingFileSystem::CreateUnnamedIn(folder);
+  if (!file) return file;
+  return std::make_unique<FaultyWritableFile>(*this, std::move(file).Take());
 }
 
 }  // namespace pagescour::testing

@@ -16,12 +16,13 @@ class ForwardingReadableFile : public fs::ReadableFile {
   explicit ForwardingReadableFile(std::unique_ptr<fs::ReadableFile> inner)
       : inner_(std::move(inner)) {}
   const fs::FileInfo* Info() const override { return inner_->Info(); }
+  fs::ErrorNumber InfoFailure() const override { return inner_->InfoFailure(); }
   std::int64_t Read(char* buffer, std::size_t size) override { return inner_->Read(buffer, size); }
-  bool Rewind() override { return inner_->Rewind(); }
+  fs::Result Rewind() override { return inner_->Rewind(); }
   void Close() override { inner_->Close(); }
-  bool WatchForWriters() override { return inner_->WatchForWriters(); }
+  fs::Result WatchForWriters() override { return inner_->WatchForWriters(); }
   bool WriterCameIn() const override { return inner_->WriterCameIn(); }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+  fs::Result ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
     return inner_->ReadExtendedAttributes(attributes);
   }
 
@@ -36,19 +37,21 @@ class ForwardingWritableFile : public fs::WritableFile {
  public:
   explicit ForwardingWritableFile(std::unique_ptr<fs::WritableFile> inner)
       : inner_(std::move(inner)) {}
-  bool Write(const char* data, std::size_t size) override { return inner_->Write(data, size); }
-  bool Flush() override { return inner_->Flush(); }
+  fs::Result Write(const char* data, std::size_t size) override {
+    return inner_->Write(data, size);
+  }
+  fs::Result Flush() override { return inner_->Flush(); }
   // original is this file system's own reader: what a wrapper makes of its attributes counts.
-  bool KeepAttributesOf(fs::ReadableFile& original, fs::Ownership ownership) override {
+  fs::Result KeepAttributesOf(fs::ReadableFile& original, fs::Ownership ownership) override {
     return inner_->KeepAttributesOf(original, ownership);
   }
-  bool SetModifiedTime(std::int64_t nanoseconds) override {
+  fs::Result SetModifiedTime(std::int64_t nanoseconds) override {
     return inner_->SetModifiedTime(nanoseconds);
   }
-  bool GiveName(const std::string& name, fs::NameLife life) override {
+  fs::Result GiveName(const std::string& name, fs::NameLife life) override {
     return inner_->GiveName(name, life);
   }
-  bool Close() override { return inner_->Close(); }
+  fs::Result Close() override { return inner_->Close(); }
 
  private:
   std::unique_ptr<fs::WritableFile> inner_;
@@ -64,24 +67,24 @@ class ForwardingFolder final : public fs::Folder {
       : owner_(owner), inner_(std::move(inner)) {}
   const std::string& Path() const override { return inner_->Path(); }
   std::optional<fs::FileInfo> Info() override;
-  std::unique_ptr<fs::DirectoryEnumeration> List() override;
-  std::unique_ptr<fs::Folder> OpenFolder(const std::string& name) override;
+  fs::Opened<fs::DirectoryEnumeration> List() override;
+  fs::Opened<fs::Folder> OpenFolder(const std::string& name) override;
   std::optional<fs::FileInfo> Query(const std::string& name) override;
-  std::unique_ptr<fs::ReadableFile> OpenForReading(const std::string& name) override;
-  std::unique_ptr<fs::WritableFile> CreateNew(const std::string& name) override;
-  std::unique_ptr<fs::WritableFile> CreateUnnamed() override;
+  fs::Opened<fs::ReadableFile> OpenForReading(const std::string& name) override;
+  fs::Opened<fs::WritableFile> CreateNew(const std::string& name) override;
+  fs::Opened<fs::WritableFile> CreateUnnamed() override;
   using fs::Folder::ExchangeFiles;
   using fs::Folder::ReplaceFile;
-  bool ReplaceFile(fs::Folder& from, const std::string& temporary, const std::string& target,
-                   fs::ReadableFile& original) override;
-  bool ExchangeFiles(const std::string& first, fs::Folder& other,
-                     const std::string& second) override;
-  bool CreateFolder(const std::string& name, fs::NameLife life) override;
-  bool RemoveFolder(const std::string& name) override;
-  bool Claim() override { return inner_->Claim(); }
-  bool MoveNoReplace(const std::string& from, const std::string& to) override;
-  bool RemoveFile(const std::string& name) override;
-  bool Flush() override;
+  fs::Result ReplaceFile(fs::Folder& from, const std::string& temporary, const std::string& target,
+                         fs::ReadableFile& original) override;
+  fs::Result ExchangeFiles(const std::string& first, fs::Folder& other,
+                           const std::string& second) override;
+  fs::Result CreateFolder(const std::string& name, fs::NameLife life) override;
+  fs::Result RemoveFolder(const std::string& name) override;
+  fs::Result Claim() override { return inner_->Claim(); }
+  fs::Result MoveNoReplace(const std::string& from, const std::string& to) override;
+  fs::Result RemoveFile(const std::string& name) override;
+  fs::Result Flush() override;
 
  private:
   ForwardingFileSystem& owner_;
@@ -99,7 +102,7 @@ class ForwardingFileSystem : public fs::FileSystem {
   explicit ForwardingFileSystem(fs::FileSystem& inner = fs::SystemFileSystem()) : inner_(inner) {}
 
   const fs::PathRules& Rules() const override { return inner_.Rules(); }
-  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path) override {
+  fs::Opened<fs::Folder> OpenFolder(const std::string& path) override {
     return Wrap(inner_.OpenFolder(path));
   }
   std::optional<fs::FileInfo> Query(const std::string& path) override { return inner_.Query(path); }
@@ -120,53 +123,53 @@ class ForwardingFileSystem : public fs::FileSystem {
 
   // The calls on this file system's folders, each with the inner folder.
   virtual std::optional<fs::FileInfo> InfoIn(fs::Folder& folder) { return folder.Info(); }
-  virtual std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) {
-    return folder.List();
-  }
-  virtual std::unique_ptr<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) {
+  virtual fs::Opened<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) { return folder.List(); }
+  virtual fs::Opened<fs::Folder> OpenFolderIn(fs::Folder& folder, const std::string& name) {
     return Wrap(folder.OpenFolder(name));
   }
   virtual std::optional<fs::FileInfo> QueryIn(fs::Folder& folder, const std::string& name) {
     return folder.Query(name);
   }
-  virtual std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
-                                                             const std::string& name) {
+  virtual fs::Opened<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                        const std::string& name) {
     return folder.OpenForReading(name);
   }
-  virtual std::unique_ptr<fs::WritableFile> CreateNewIn(fs::Folder& folder,
-                                                        const std::string& name) {
+  virtual fs::Opened<fs::WritableFile> CreateNewIn(fs::Folder& folder, const std::string& name) {
     return folder.CreateNew(name);
   }
-  virtual std::unique_ptr<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) {
+  virtual fs::Opened<fs::WritableFile> CreateUnnamedIn(fs::Folder& folder) {
     return folder.CreateUnnamed();
   }
   // from and other: inner folders too.
-  virtual bool ReplaceFileIn(fs::Folder& folder, fs::Folder& from, const std::string& temporary,
-                             const std::string& target, fs::ReadableFile& original) {
+  virtual fs::Result ReplaceFileIn(fs::Folder& folder, fs::Folder& from,
+                                   const std::string& temporary, const std::string& target,
+                                   fs::ReadableFile& original) {
     return folder.ReplaceFile(from, temporary, target, original);
   }
-  virtual bool ExchangeFilesIn(fs::Folder& folder, const std::string& first, fs::Folder& other,
-                               const std::string& second) {
+  virtual fs::Result ExchangeFilesIn(fs::Folder& folder, const std::string& first,
+                                     fs::Folder& other, const std::string& second) {
     return folder.ExchangeFiles(first, other, second);
   }
-  virtual bool CreateFolderIn(fs::Folder& folder, const std::string& name, fs::NameLife life) {
+  virtual fs::Result CreateFolderIn(fs::Folder& folder, const std::string& name,
+                                    fs::NameLife life) {
     return folder.CreateFolder(name, life);
   }
-  virtual bool RemoveFolderIn(fs::Folder& folder, const std::string& name) {
+  virtual fs::Result RemoveFolderIn(fs::Folder& folder, const std::string& name) {
     return folder.RemoveFolder(name);
   }
-  virtual bool MoveNoReplaceIn(fs::Folder& folder, const std::string& from, const std::string& to) {
+  virtual fs::Result MoveNoReplaceIn(fs::Folder& folder, const std::string& from,
+                                     const std::string& to) {
     return folder.MoveNoReplace(from, to);
   }
-  virtual bool RemoveFileIn(fs::Folder& folder, const std::string& name) {
+  virtual fs::Result RemoveFileIn(fs::Folder& folder, const std::string& name) {
     return folder.RemoveFile(name);
   }
-  virtual bool FlushIn(fs::Folder& folder) { return folder.Flush(); }
+  virtual fs::Result FlushIn(fs::Folder& folder) { return folder.Flush(); }
 
  protected:
-  std::unique_ptr<fs::Folder> Wrap(std::unique_ptr<fs::Folder> inner) {
-    if (!inner) return nullptr;
-    return std::make_unique<ForwardingFolder>(*this, std::move(inner));
+  fs::Opened<fs::Folder> Wrap(fs::Opened<fs::Folder> inner) {
+    if (!inner) return inner;
+    return std::make_unique<ForwardingFolder>(*this, std::move(inner).Take());
   }
 
  private:
@@ -174,44 +177,45 @@ class ForwardingFileSystem : public fs::FileSystem {
 };
 
 inline std::optional<fs::FileInfo> ForwardingFolder::Info() { return owner_.InfoIn(*inner_); }
-inline std::unique_ptr<fs::DirectoryEnumeration> ForwardingFolder::List() {
+inline fs::Opened<fs::DirectoryEnumeration> ForwardingFolder::List() {
   return owner_.ListIn(*inner_);
 }
-inline std::unique_ptr<fs::Folder> ForwardingFolder::OpenFolder(const std::string& name) {
+inline fs::Opened<fs::Folder> ForwardingFolder::OpenFolder(const std::string& name) {
   return owner_.OpenFolderIn(*inner_, name);
 }
 inline std::optional<fs::FileInfo> ForwardingFolder::Query(const std::string& name) {
   return owner_.QueryIn(*inner_, name);
 }
-inline std::unique_ptr<fs::ReadableFile> ForwardingFolder::OpenForReading(const std::string& name) {
+inline fs::Opened<fs::ReadableFile> ForwardingFolder::OpenForReading(const std::string& name) {
   return owner_.OpenForReadingIn(*inner_, name);
 }
-inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateNew(const std::string& name) {
+inline fs::Opened<fs::WritableFile> ForwardingFolder::CreateNew(const std::string& name) {
   return owner_.CreateNewIn(*inner_, name);
 }
-inline std::unique_ptr<fs::WritableFile> ForwardingFolder::CreateUnnamed() {
+inline fs::Opened<fs::WritableFile> ForwardingFolder::CreateUnnamed() {
   return owner_.CreateUnnamedIn(*inner_);
 }
-inline bool ForwardingFolder::ReplaceFile(fs::Folder& from, const std::string& temporary,
-                                          const std::string& target, fs::ReadableFile& original) {
+inline fs::Result ForwardingFolder::ReplaceFile(fs::Folder& from, const std::string& temporary,
+                                                const std::string& target,
+                                                fs::ReadableFile& original) {
   return owner_.ReplaceFileIn(*inner_, InnerOf(from), temporary, target, original);
 }
-inline bool ForwardingFolder::ExchangeFiles(const std::string& first, fs::Folder& other,
-                                            const std::string& second) {
+inline fs::Result ForwardingFolder::ExchangeFiles(const std::string& first, fs::Folder& other,
+                                                  const std::string& second) {
   return owner_.ExchangeFilesIn(*inner_, first, InnerOf(other), second);
 }
-inline bool ForwardingFolder::CreateFolder(const std::string& name, fs::NameLife life) {
+inline fs::Result ForwardingFolder::CreateFolder(const std::string& name, fs::NameLife life) {
   return owner_.CreateFolderIn(*inner_, name, life);
 }
-inline bool ForwardingFolder::RemoveFolder(const std::string& name) {
+inline fs::Result ForwardingFolder::RemoveFolder(const std::string& name) {
   return owner_.RemoveFolderIn(*inner_, name);
 }
-inline bool ForwardingFolder::MoveNoReplace(const std::string& from, const std::string& to) {
+inline fs::Result ForwardingFolder::MoveNoReplace(const std::string& from, const std::string& to) {
   return owner_.MoveNoReplaceIn(*inner_, from, to);
 }
-inline bool ForwardingFolder::RemoveFile(const std::string& name) {
+inline fs::Result ForwardingFolder::RemoveFile(const std::string& name) {
   return owner_.RemoveFileIn(*inner_, name);
 }
-inline bool ForwardingFolder::Flush() { return owner_.FlushIn(*inner_); }
+inline fs::Result ForwardingFolder::Flush() { return owner_.FlushIn(*inner_); }
 
 }  // namespace pagescour::testing

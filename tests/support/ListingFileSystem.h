@@ -46,9 +46,9 @@ class ListingFileSystem : public FaultyFileSystem {
   int mostOpenListings = 0;
   std::vector<std::string> openedForReading;
 
-  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override;
-  std::unique_ptr<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
-                                                     const std::string& name) override {
+  fs::Opened<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override;
+  fs::Opened<fs::ReadableFile> OpenForReadingIn(fs::Folder& folder,
+                                                const std::string& name) override {
     {
       std::lock_guard lock(openedMutex_);
       openedForReading.push_back(folder.Path() + name);
@@ -113,12 +113,12 @@ class ShapedListing : public fs::DirectoryEnumeration {
   std::size_t next_ = 0;
 };
 
-inline std::unique_ptr<fs::DirectoryEnumeration> ListingFileSystem::ListIn(fs::Folder& folder) {
+inline fs::Opened<fs::DirectoryEnumeration> ListingFileSystem::ListIn(fs::Folder& folder) {
   const std::string key = WithoutFinalSeparator(folder.Path());
-  if (unreadable.contains(key)) return nullptr;
-  auto inner = FaultyFileSystem::ListIn(folder);
-  if (!inner) return nullptr;
-  return std::make_unique<ShapedListing>(*this, folder.Path(), std::move(inner));
+  if (unreadable.contains(key)) return fs::Opened<fs::DirectoryEnumeration>::Failed(0);
+  fs::Opened<fs::DirectoryEnumeration> inner = FaultyFileSystem::ListIn(folder);
+  if (!inner) return inner;
+  return std::make_unique<ShapedListing>(*this, folder.Path(), std::move(inner).Take());
 }
 
 }  // namespace pagescour::testing

@@ -22,6 +22,7 @@ class MemoryFile final : public fs::ReadableFile {
     info_.identity.size = content_.size();
   }
   const fs::FileInfo* Info() const override { return &info_; }
+  fs::ErrorNumber InfoFailure() const override { return 0; }
   std::int64_t Read(char* buffer, std::size_t size) override {
     if (closed_) return -1;
     const std::size_t count = std::min({size, mostPerRead_, content_.size() - position_});
@@ -29,15 +30,15 @@ class MemoryFile final : public fs::ReadableFile {
     position_ += count;
     return static_cast<std::int64_t>(count);
   }
-  bool Rewind() override {
+  fs::Result Rewind() override {
     position_ = 0;
-    return true;
+    return fs::Result::Done();
   }
   void Close() override { closed_ = true; }
   // Nobody else writes a buffer in memory, and it carries nothing besides its bytes.
-  bool WatchForWriters() override { return true; }
+  fs::Result WatchForWriters() override { return fs::Result::Done(); }
   bool WriterCameIn() const override { return false; }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes&) override { return true; }
+  fs::Result ReadExtendedAttributes(fs::ExtendedAttributes&) override { return fs::Result::Done(); }
 
  private:
   std::string_view content_;

@@ -59,7 +59,8 @@ inline std::int64_t FindCode(const std::string& code, const std::string& path,
   PathScan scan(host, code, pieceSize);
   std::string name;
   const std::unique_ptr<fs::Folder> folder = scan.FolderOf(path, name);
-  const std::unique_ptr<fs::ReadableFile> file = folder ? folder->OpenForReading(name) : nullptr;
+  if (!folder) return -1;
+  const fs::Opened<fs::ReadableFile> file = folder->OpenForReading(name);
   return file ? SearchPage(*file, scan.Context().matcher, scan.ThreadScratch(), pieceSize).FoundAt()
               : -1;
 }

@@ -52,7 +52,7 @@ int OpenBeneath(int folder, std::string_view relative, int flags, mode_t mode) {
   for (int attempt = 0;; ++attempt) {
     const long fd = OpenAt2(folder, path.c_str(), flags | O_CLOEXEC, mode);
     if (fd >= 0) return static_cast<int>(fd);
-    if ((errno != EAGAIN && errno != EINTR) || attempt == RaceRetries) return -1;
+    if ((errno != EAGAIN && errno != EINTR) || attempt == RaceRetries) return -errno;
   }
 }
 
@@ -67,19 +67,17 @@ int OpenBeneathStepwise(int folder, std::string_view relative, int flags, mode_t
     const std::string name(rest.substr(0, slash));
     const bool last = slash == std::string_view::npos ||
                       rest.find_first_not_of('/', slash) == std::string_view::npos;
-    if (name == "..") {
-      errno = EXDEV;
-      return -1;
-    }
+    if (name == "..") return -EXDEV;
     const char* entry = name.empty() ? "." : name.c_str();
     if (last) {
       const int finalFlags = flags | O_NOFOLLOW | O_CLOEXEC;
       // A trailing slash asks for a folder, as it does of the system.
       const int folderOnly = slash != std::string_view::npos ? O_DIRECTORY : 0;
-      return ::openat(at, entry, finalFlags | folderOnly, mode);
+      const int fd = ::openat(at, entry, finalFlags | folderOnly, mode);
+      return fd >= 0 ? fd : -errno;
     }
     Descriptor next(::openat(at, entry, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.Valid()) return -1;
+    if (!next.Valid()) return -errno;
     current = std::move(next);
     at = current.Get();
     rest = rest.substr(slash + 1);

@@ -1,7 +1,7 @@
 // The file-system services over Linux's calls: openat2 (RESOLVE_BENEATH and
 // RESOLVE_NO_SYMLINKS confine every open beneath a folder's handle), renameat2 (an exchange,
 // a move that replaces nothing), O_TMPFILE and Linux's ioctls for file flags. errno is read
-// nowhere else.
+// nowhere else, and only right after the call that failed, into the operation's result.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,8 +24,8 @@
 #include "engine/fs/FileSystem.h"
 #include "engine/fs/linux/Attributes.h"
 #include "engine/fs/linux/Beneath.h"
-#include "platform/linux/Descriptor.h"
 #include "engine/fs/linux/MountTable.h"
+#include "platform/linux/Descriptor.h"
 
 namespace pagescour::fs {
 namespace {
@@ -163,12 +163,10 @@ class PosixReadableFile final : public ReadableFile {
         error_ = errno;
       }
     }
-    if (!info_) {
-      errno = error_;
-      return nullptr;
-    }
-    return &*info_;
+    return info_ ? &*info_ : nullptr;
   }
+
+  ErrorNumber InfoFailure() const override { return info_ ? 0 : error_; }
 
   std::int64_t Read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -178,7 +176,7 @@ class PosixReadableFile final : public ReadableFile {
     }
   }
 
-  bool Rewind() override { return ::lseek(fd_.Get(), 0, SEEK_SET) == 0; }
+  Result Rewind() override { return Result::Of(::lseek(fd_.Get(), 0, SEEK_SET) == 0); }
 
   // The lease goes with the descriptor: a watched file closed here counts as written to.
   // Info() is asked first, since it stays valid afterwards.
@@ -189,24 +187,24 @@ class PosixReadableFile final : public ReadableFile {
 
   // A read lease: the system breaks it when anyone opens the file for writing and holds that
   // opener back meanwhile.
-  bool WatchForWriters() override {
-    if (IsNetworkShare()) return true;
+  Result WatchForWriters() override {
+    if (IsNetworkShare()) return Result::Done();
     IgnoreLeaseBreakSignal();
     if (::fcntl(fd_.Get(), F_SETLEASE, F_RDLCK) == 0) {
       watching_ = true;
-      return true;
+      return Result::Done();
     }
     // EAGAIN: open for writing somewhere. Other refusals (not the owner, a file system
     // without leases) only mean no watch.
-    return errno != EAGAIN;
+    return errno == EAGAIN ? Result::FailedNow() : Result::Done();
   }
 
   bool WriterCameIn() const override {
     return watching_ && ::fcntl(fd_.Get(), F_GETLEASE) != F_RDLCK;
   }
 
-  bool ReadExtendedAttributes(ExtendedAttributes& attributes) override {
-    return ReadAttributes(fd_.Get(), attributes);
+  Result ReadExtendedAttributes(ExtendedAttributes& attributes) override {
+    return Result::Of(ReadAttributes(fd_.Get(), attributes));
   }
 
  private:
@@ -239,7 +237,7 @@ class PosixReadableFile final : public ReadableFile {
   bool hidden_;
   mutable bool asked_ = false;
   mutable std::optional<FileInfo> info_;
-  mutable int error_ = 0;
+  mutable ErrorNumber error_ = 0;
   bool watching_ = false;
 };
 
@@ -254,53 +252,56 @@ class PosixWritableFile final : public WritableFile {
   explicit PosixWritableFile(int fd, Descriptor folder = Descriptor())
       : fd_(fd), folder_(std::move(folder)) {}
 
-  bool Write(const char* data, std::size_t size) override {
+  Result Write(const char* data, std::size_t size) override {
     while (size > 0) {
       const ssize_t count = ::write(fd_.Get(), data, size);
       if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) return false;
+      if (count < 0) return Result::FailedNow();
+      if (count == 0) return Result::Failed(ENOSPC);  // nothing taken: no room left
       data += count;
       size -= static_cast<std::size_t>(count);
     }
-    return true;
+    return Result::Done();
   }
 
   // The data and the size are what a rename must not overtake; the inode's times are not.
-  bool Flush() override { return ::fdatasync(fd_.Get()) == 0; }
+  Result Flush() override { return Result::Of(::fdatasync(fd_.Get()) == 0); }
 
-  bool KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
+  Result KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
     ExtendedAttributes attributes;
-    if (!original.ReadExtendedAttributes(attributes)) return false;
+    if (Result read = original.ReadExtendedAttributes(attributes); !read) return read;
     const FileInfo* info = original.Info();
-    return info != nullptr && KeepAttributes(fd_.Get(), *info, attributes, ownership);
+    if (info == nullptr) return Result::Failed(original.InfoFailure());
+    return Result::Of(KeepAttributes(fd_.Get(), *info, attributes, ownership));
   }
 
-  bool SetModifiedTime(std::int64_t nanoseconds) override {
+  Result SetModifiedTime(std::int64_t nanoseconds) override {
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = nanoseconds / 1'000'000'000;
     times[1].tv_nsec = nanoseconds % 1'000'000'000;
-    return ::futimens(fd_.Get(), times) == 0;
+    return Result::Of(::futimens(fd_.Get(), times) == 0);
   }
 
   // A link to the open file. Through the descriptor itself where this process may (it takes
   // the capability to read any folder), else through its name in /proc, which any owner may.
-  bool GiveName(const std::string& name, NameLife life) override {
-    if (!fd_.Valid() || !folder_.Valid() || !IsOneEntry(name)) return false;
-    if (life == NameLife::Passing && KeepsEveryName(folder_.Get())) return false;
+  Result GiveName(const std::string& name, NameLife life) override {
+    if (!fd_.Valid() || !folder_.Valid() || !IsOneEntry(name)) return Result::Failed(EINVAL);
+    if (life == NameLife::Passing && KeepsEveryName(folder_.Get())) return Result::Failed(EPERM);
     bool linked = ::linkat(fd_.Get(), "", folder_.Get(), name.c_str(), AT_EMPTY_PATH) == 0;
     if (!linked && errno == ENOENT) {
       const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
       linked =
           ::linkat(AT_FDCWD, self.c_str(), folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
-    if (linked) folder_.Reset();
-    return linked;
+    if (!linked) return Result::FailedNow();
+    folder_.Reset();
+    return Result::Done();
   }
 
-  bool Close() override {
+  Result Close() override {
     folder_.Reset();
-    return fd_.Reset();
+    return Result::Of(fd_.Reset());
   }
 
  private:
@@ -308,14 +309,23 @@ class PosixWritableFile final : public WritableFile {
   Descriptor folder_;
 };
 
-bool Rename(int fromFolder, const std::string& from, int toFolder, const std::string& to,
-            unsigned int flags) {
-  return IsOneEntry(from) && IsOneEntry(to) &&
-         ::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), flags) == 0;
+Result Rename(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+              unsigned int flags) {
+  if (!IsOneEntry(from) || !IsOneEntry(to)) return Result::Failed(EINVAL);
+  return Result::Of(::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), flags) == 0);
 }
 
-bool RenameIn(int folder, const std::string& from, const std::string& to, unsigned int flags) {
-  return Rename(folder, from, folder, to, flags);
+// What a name that is no single entry of a folder is refused with.
+template <typename T>
+Opened<T> NoSuchEntry() {
+  return Opened<T>::Failed(EINVAL);
+}
+
+// An open through OpenBeneath: its descriptor, or its failure.
+Opened<Descriptor> Beneath(int folder, const std::string& name, int flags, mode_t mode = 0) {
+  const int fd = OpenBeneath(folder, name, flags, mode);
+  if (fd < 0) return Opened<Descriptor>::Failed(static_cast<ErrorNumber>(-fd));
+  return std::make_unique<Descriptor>(fd);
 }
 
 // A passing folder's mark: private to its owner, and sticky, which no folder of ours needs
@@ -342,22 +352,24 @@ class PosixFolder final : public Folder {
   // Through the folder's own descriptor: a folder that may be read but not searched is still
   // listed. Listings share its position, so a listing after the first starts from the first
   // entry again.
-  std::unique_ptr<DirectoryEnumeration> List() override {
+  Opened<DirectoryEnumeration> List() override {
     if (!device_) {
       struct stat status {};
-      if (::fstat(Fd(), &status) != 0) return nullptr;
+      if (::fstat(Fd(), &status) != 0) return Opened<DirectoryEnumeration>::FailedNow();
       device_ = status.st_dev;
     }
-    if (listed_ && ::lseek(Fd(), 0, SEEK_SET) != 0) return nullptr;
+    if (listed_ && ::lseek(Fd(), 0, SEEK_SET) != 0) {
+      return Opened<DirectoryEnumeration>::FailedNow();
+    }
     listed_ = true;
     return std::make_unique<PosixDirectory>(fd_, *device_);
   }
 
-  std::unique_ptr<Folder> OpenFolder(const std::string& name) override {
-    if (!IsOneEntry(name)) return nullptr;
-    Descriptor fd(OpenBeneath(Fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
-    if (!fd.Valid()) return nullptr;
-    return std::make_unique<PosixFolder>(std::move(fd), path_ + name + "/");
+  Opened<Folder> OpenFolder(const std::string& name) override {
+    if (!IsOneEntry(name)) return NoSuchEntry<Folder>();
+    Opened<Descriptor> fd = Beneath(Fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!fd) return Opened<Folder>::Failed(fd.Error());
+    return std::make_unique<PosixFolder>(std::move(*fd), path_ + name + "/");
   }
 
   std::optional<FileInfo> Query(const std::string& name) override {
@@ -368,34 +380,34 @@ class PosixFolder final : public Folder {
     return InfoFromStat(status, name);
   }
 
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) override {
-    if (!IsOneEntry(name)) return nullptr;
+  Opened<ReadableFile> OpenForReading(const std::string& name) override {
+    if (!IsOneEntry(name)) return NoSuchEntry<ReadableFile>();
     // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for regular files.
     // Whatever took the name since the listing is opened too, and told by Info().
-    Descriptor fd(OpenBeneath(Fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd.Valid()) return nullptr;
-    return std::make_unique<PosixReadableFile>(std::move(fd), IsHiddenName(name));
+    Opened<Descriptor> fd = Beneath(Fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd) return Opened<ReadableFile>::Failed(fd.Error());
+    return std::make_unique<PosixReadableFile>(std::move(*fd), IsHiddenName(name));
   }
 
-  std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
-    if (!IsOneEntry(name)) return nullptr;
+  Opened<WritableFile> CreateNew(const std::string& name) override {
+    if (!IsOneEntry(name)) return NoSuchEntry<WritableFile>();
     // Private until finished: the final mode is given just before the file is committed.
-    const int fd = OpenBeneath(Fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixWritableFile>(fd);
+    Opened<Descriptor> fd = Beneath(Fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!fd) return Opened<WritableFile>::Failed(fd.Error());
+    return std::make_unique<PosixWritableFile>(fd->Release());
   }
 
   // O_TMPFILE: systems or file systems without it refuse it (EOPNOTSUPP, EISDIR on kernels that
   // predate it, EINVAL), as does a folder that takes no new files; the caller names its files.
   // So does a process that could not name the file afterwards: one without /proc, where only
   // the capability to read any folder links a descriptor.
-  std::unique_ptr<WritableFile> CreateUnnamed() override {
+  Opened<WritableFile> CreateUnnamed() override {
     static const bool nameable = ::access("/proc/self/fd", F_OK) == 0;
-    if (!nameable) return nullptr;
+    if (!nameable) return Opened<WritableFile>::Failed(EOPNOTSUPP);
     Descriptor fd(::openat(Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (!fd.Valid()) return nullptr;
+    if (!fd.Valid()) return Opened<WritableFile>::FailedNow();
     Descriptor folder(::fcntl(Fd(), F_DUPFD_CLOEXEC, 0));
-    if (!folder.Valid()) return nullptr;
+    if (!folder.Valid()) return Opened<WritableFile>::FailedNow();
     return std::make_unique<PosixWritableFile>(fd.Release(), std::move(folder));
   }
 
@@ -403,58 +415,60 @@ class PosixFolder final : public Folder {
   using Folder::ReplaceFile;
 
   // The original stays open, and its lease holds writers back, until the rename is done.
-  bool ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
-                   ReadableFile&) override {
+  Result ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
+                     ReadableFile&) override {
     const int fromFd = FdOf(from);
-    return fromFd >= 0 && Rename(fromFd, temporary, Fd(), target, 0);
+    if (fromFd < 0) return Result::Failed(EXDEV);
+    return Rename(fromFd, temporary, Fd(), target, 0);
   }
 
-  bool ExchangeFiles(const std::string& first, Folder& other, const std::string& second) override {
+  Result ExchangeFiles(const std::string& first, Folder& other,
+                       const std::string& second) override {
     const int otherFd = FdOf(other);
-    return otherFd >= 0 && Rename(Fd(), first, otherFd, second, RENAME_EXCHANGE);
+    if (otherFd < 0) return Result::Failed(EXDEV);
+    return Rename(Fd(), first, otherFd, second, RENAME_EXCHANGE);
   }
 
   // mkdirat names one entry and follows no link: a link of that name makes it fail (EEXIST).
-  bool CreateFolder(const std::string& name, NameLife life) override {
-    if (!IsOneEntry(name)) return false;
-    if (life == NameLife::Passing && KeepsEveryName(Fd())) {
-      errno = EPERM;
-      return false;
-    }
-    return ::mkdirat(Fd(), name.c_str(), life == NameLife::Passing ? PassingFolderMode : 0700) == 0;
+  Result CreateFolder(const std::string& name, NameLife life) override {
+    if (!IsOneEntry(name)) return Result::Failed(EINVAL);
+    if (life == NameLife::Passing && KeepsEveryName(Fd())) return Result::Failed(EPERM);
+    const mode_t mode = life == NameLife::Passing ? PassingFolderMode : 0700;
+    return Result::Of(::mkdirat(Fd(), name.c_str(), mode) == 0);
   }
 
-  bool RemoveFolder(const std::string& name) override {
-    return IsOneEntry(name) && ::unlinkat(Fd(), name.c_str(), AT_REMOVEDIR) == 0;
+  Result RemoveFolder(const std::string& name) override {
+    if (!IsOneEntry(name)) return Result::Failed(EINVAL);
+    return Result::Of(::unlinkat(Fd(), name.c_str(), AT_REMOVEDIR) == 0);
   }
 
   // An advisory lock of the open folder: a killed holder loses it with its descriptors.
-  bool Claim() override { return ::flock(Fd(), LOCK_EX | LOCK_NB) == 0; }
+  Result Claim() override { return Result::Of(::flock(Fd(), LOCK_EX | LOCK_NB) == 0); }
 
-  bool MoveNoReplace(const std::string& from, const std::string& to) override {
-    if (!IsOneEntry(from) || !IsOneEntry(to)) return false;
-    if (RenameIn(Fd(), from, to, RENAME_NOREPLACE)) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+  Result MoveNoReplace(const std::string& from, const std::string& to) override {
+    const Result moved = Rename(Fd(), from, Fd(), to, RENAME_NOREPLACE);
+    if (moved || (moved.error != EINVAL && moved.error != ENOSYS)) return moved;
+    if (!IsOneEntry(from) || !IsOneEntry(to)) return moved;
     // File systems without RENAME_NOREPLACE: a hard link fails just the same when the name
     // is taken.
-    if (::linkat(Fd(), from.c_str(), Fd(), to.c_str(), 0) != 0) return false;
+    if (::linkat(Fd(), from.c_str(), Fd(), to.c_str(), 0) != 0) return Result::FailedNow();
     ::unlinkat(Fd(), from.c_str(), 0);
-    return true;
+    return Result::Done();
   }
 
-  bool RemoveFile(const std::string& name) override {
-    return IsOneEntry(name) && ::unlinkat(Fd(), name.c_str(), 0) == 0;
+  Result RemoveFile(const std::string& name) override {
+    if (!IsOneEntry(name)) return Result::Failed(EINVAL);
+    return Result::Of(::unlinkat(Fd(), name.c_str(), 0) == 0);
   }
 
-  bool Flush() override { return ::fsync(Fd()) == 0; }
+  Result Flush() override { return Result::Of(::fsync(Fd()) == 0); }
 
  private:
   int Fd() const { return fd_->Get(); }
 
-  // Another folder of this backend, for a move between two; -1 (EXDEV) for any other.
+  // Another folder of this backend, for a move between two; -1 for any other.
   static int FdOf(Folder& folder) {
     if (const auto* posix = dynamic_cast<const PosixFolder*>(&folder)) return posix->Fd();
-    errno = EXDEV;
     return -1;
   }
 
@@ -478,9 +492,9 @@ class PosixFileSystem final : public FileSystem {
   const PathRules& Rules() const override { return rules_; }
 
   // The folder itself is reached as the user named it, links and all.
-  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
+  Opened<Folder> OpenFolder(const std::string& path) override {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.Valid()) return nullptr;
+    if (!fd.Valid()) return Opened<Folder>::FailedNow();
     return std::make_unique<PosixFolder>(std::move(fd), rules_.WithTrailingSeparator(path));
   }
 

@@ -88,12 +88,11 @@ bool WriteStream(const std::wstring& path, const std::string& content) {
   return ::FlushFileBuffers(stream.Get()) != FALSE;
 }
 
-bool SetSecurity(HANDLE file, const std::string& descriptor) {
+Result SetSecurity(HANDLE file, const std::string& descriptor) {
   auto* given = const_cast<char*>(descriptor.data());
   if (descriptor.size() < sizeof(SECURITY_DESCRIPTOR_RELATIVE) ||
       !::IsValidSecurityDescriptor(given)) {
-    ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
-    return false;
+    return Result::Failed(ERROR_INVALID_SECURITY_DESCR);
   }
   // The protection of the DACL and SACL travels in the descriptor's control word, which a
   // raw set keeps with them.
@@ -104,33 +103,35 @@ bool SetSecurity(HANDLE file, const std::string& descriptor) {
   if (::GetSecurityDescriptorSacl(given, &present, &sacl, &defaulted) && present) {
     parts |= SACL_SECURITY_INFORMATION;
   }
-  return ::SetKernelObjectSecurity(file, parts, given) != FALSE;
+  return Result::Of(::SetKernelObjectSecurity(file, parts, given) != FALSE);
 }
 
 }  // namespace
 
-bool ReadCarried(HANDLE file, const std::wstring& path, ExtendedAttributes& carried) {
+Result ReadCarried(HANDLE file, const std::wstring& path, ExtendedAttributes& carried) {
   carried = ExtendedAttributes{};
   std::string descriptor;
-  if (!ReadSecurity(file, descriptor)) return false;
+  if (!ReadSecurity(file, descriptor)) return Result::FailedNow();
   carried.values.emplace_back(SecurityValue, std::move(descriptor));
   FILE_BASIC_INFO basic{};
-  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return false;
+  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+    return Result::FailedNow();
+  }
   std::string creation(sizeof basic.CreationTime, '\0');
   std::memcpy(creation.data(), &basic.CreationTime, creation.size());
   carried.values.emplace_back(CreationTimeValue, std::move(creation));
   std::vector<std::wstring> streams;
-  if (!ListStreams(file, streams)) return false;
+  if (!ListStreams(file, streams)) return Result::FailedNow();
   for (const std::wstring& stream : streams) {
     std::string content;
-    if (!ReadStream(path + stream, content)) return false;
+    if (!ReadStream(path + stream, content)) return Result::FailedNow();
     carried.values.emplace_back(Utf8(stream), std::move(content));
   }
-  return true;
+  return Result::Done();
 }
 
-bool ApplyCarried(HANDLE file, const std::wstring& path, const ExtendedAttributes& carried,
-                  Ownership ownership, FILETIME& creation, bool& hasCreation) {
+Result ApplyCarried(HANDLE file, const std::wstring& path, const ExtendedAttributes& carried,
+                    Ownership ownership, FILETIME& creation, bool& hasCreation) {
   for (const auto& [name, value] : carried.values) {
     if (name == SecurityValue) {
       continue;
@@ -139,18 +140,19 @@ bool ApplyCarried(HANDLE file, const std::wstring& path, const ExtendedAttribute
       hasCreation = true;
     } else if (IsStreamValue(name)) {
       const std::optional<std::wstring> stream = Wide(name);
-      if (!stream || !WriteStream(path + *stream, value)) return false;
+      if (!stream) return Result::Failed(ERROR_INVALID_NAME);
+      if (!WriteStream(path + *stream, value)) return Result::FailedNow();
     } else {
-      ::SetLastError(ERROR_NOT_SUPPORTED);
-      return false;
+      return Result::Failed(ERROR_NOT_SUPPORTED);
     }
   }
-  if (ownership == Ownership::Mine) return true;
+  if (ownership == Ownership::Mine) return Result::Done();
   // Every descriptor given is set, so that one that cannot be fails the copy.
   for (const auto& [name, value] : carried.values) {
-    if (name == SecurityValue && !SetSecurity(file, value)) return false;
+    if (name != SecurityValue) continue;
+    if (const Result set = SetSecurity(file, value); !set) return set;
   }
-  return true;
+  return Result::Done();
 }
 
 }  // namespace pagescour::fs::win32

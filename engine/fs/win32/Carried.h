@@ -20,17 +20,17 @@ inline constexpr const char* SecurityValue = "security";
 inline constexpr const char* CreationTimeValue = "creation-time";
 inline bool IsStreamValue(const std::string& name) { return name.starts_with(":"); }
 
-// What the open file carries; path is where its streams are opened by name. False, with the
+// What the open file carries; path is where its streams are opened by name. A failure, with the
 // system's reason, when any of it cannot be read.
-bool ReadCarried(HANDLE file, const std::wstring& path, ExtendedAttributes& carried);
+Result ReadCarried(HANDLE file, const std::wstring& path, ExtendedAttributes& carried);
 
 // Gives the file just written, open with WRITE_DAC and WRITE_OWNER at path, the carried
 // values: streams first, while the file still grants this process everything, the security
 // descriptor last. Mine keeps only what needs no one else's leave (streams, creation time):
 // the copy takes the security of the folder it is made in. creation receives the time to give
-// the file at its close. False, with the system's reason, for anything it cannot keep (an
+// the file at its close. A failure, with the system's reason, for anything it cannot keep (an
 // owner this process may not assign, a name it does not know).
-bool ApplyCarried(HANDLE file, const std::wstring& path, const ExtendedAttributes& carried,
-                  Ownership ownership, FILETIME& creation, bool& hasCreation);
+Result ApplyCarried(HANDLE file, const std::wstring& path, const ExtendedAttributes& carried,
+                    Ownership ownership, FILETIME& creation, bool& hasCreation);
 
 }  // namespace pagescour::fs::win32

@@ -25,6 +25,7 @@ class Win32ReadableFile final : public ReadableFile {
 
   // Known from the open, which needs it to refuse what is no regular file.
   const FileInfo* Info() const override { return &info_; }
+  ErrorNumber InfoFailure() const override { return 0; }
 
   std::int64_t Read(char* buffer, std::size_t size) override {
     DWORD got = 0;
@@ -33,23 +34,20 @@ class Win32ReadableFile final : public ReadableFile {
     return got;
   }
 
-  bool Rewind() override {
+  Result Rewind() override {
     LARGE_INTEGER start{};
-    return ::SetFilePointerEx(handle_.Get(), start, nullptr, FILE_BEGIN) != FALSE;
+    return Result::Of(::SetFilePointerEx(handle_.Get(), start, nullptr, FILE_BEGIN) != FALSE);
   }
 
   void Close() override { handle_.Reset(); }
 
   // Windows offers no lease on a file; the identity check before the replace is the guard.
-  bool WatchForWriters() override { return true; }
+  Result WatchForWriters() override { return Result::Done(); }
   bool WriterCameIn() const override { return false; }
 
   // Read while the file is open: what a closed one carries is no longer asked.
-  bool ReadExtendedAttributes(ExtendedAttributes& attributes) override {
-    if (!handle_.Valid()) {
-      ::SetLastError(ERROR_INVALID_HANDLE);
-      return false;
-    }
+  Result ReadExtendedAttributes(ExtendedAttributes& attributes) override {
+    if (!handle_.Valid()) return Result::Failed(ERROR_INVALID_HANDLE);
     return ReadCarried(handle_.Get(), path_, attributes);
   }
 
@@ -68,44 +66,45 @@ class Win32WritableFile final : public WritableFile {
   Win32WritableFile(FileHandle handle, std::wstring path)
       : handle_(std::move(handle)), path_(std::move(path)) {}
 
-  bool Write(const char* data, std::size_t size) override {
+  Result Write(const char* data, std::size_t size) override {
     while (size > 0) {
       const auto wanted = static_cast<DWORD>(std::min(size, LargestTransfer));
       DWORD written = 0;
+      if (!::WriteFile(handle_.Get(), data, wanted, &written, nullptr)) return Result::FailedNow();
       // A short write on a disk file means the disk is full: a failure, not a retry.
-      if (!::WriteFile(handle_.Get(), data, wanted, &written, nullptr) || written != wanted) {
-        return false;
-      }
+      if (written != wanted) return Result::Failed(ERROR_DISK_FULL);
       data += written;
       size -= written;
     }
-    return true;
+    return Result::Done();
   }
 
-  bool Flush() override { return ::FlushFileBuffers(handle_.Get()) != FALSE; }
+  Result Flush() override { return Result::Of(::FlushFileBuffers(handle_.Get()) != FALSE); }
 
-  bool KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
+  Result KeepAttributesOf(ReadableFile& original, Ownership ownership) override {
     const FileInfo* info = original.Info();
+    if (info == nullptr) return Result::Failed(original.InfoFailure());
     ExtendedAttributes carried;
-    if (info == nullptr || !original.ReadExtendedAttributes(carried) ||
-        !ApplyCarried(handle_.Get(), path_, carried, ownership, creation_, hasCreation_)) {
-      return false;
-    }
-    keptAttributes_ = info->attributes & SettableAttributes;
-    return true;
+    Result kept = original.ReadExtendedAttributes(carried);
+    if (kept)
+      kept = ApplyCarried(handle_.Get(), path_, carried, ownership, creation_, hasCreation_);
+    if (kept) keptAttributes_ = info->attributes & SettableAttributes;
+    return kept;
   }
 
-  bool SetModifiedTime(std::int64_t nanoseconds) override {
+  Result SetModifiedTime(std::int64_t nanoseconds) override {
     const FILETIME time = FileTimeFromNanoseconds(nanoseconds);
-    return ::SetFileTime(handle_.Get(), nullptr, nullptr, &time) != FALSE;
+    return Result::Of(::SetFileTime(handle_.Get(), nullptr, nullptr, &time) != FALSE);
   }
 
   // Every file here has its name from the start.
-  bool GiveName(const std::string&, NameLife) override { return false; }
+  Result GiveName(const std::string&, NameLife) override {
+    return Result::Failed(ERROR_NOT_SUPPORTED);
+  }
 
-  bool Close() override {
-    if (!handle_.Valid()) return true;
-    bool kept = true;
+  Result Close() override {
+    if (!handle_.Valid()) return Result::Done();
+    Result kept = Result::Done();
     if (keptAttributes_ || hasCreation_) {
       // Zero times are left as they are; a word of 0 would too, so NORMAL spells "no bits".
       FILE_BASIC_INFO basic{};
@@ -115,15 +114,13 @@ class Win32WritableFile final : public WritableFile {
       }
       const DWORD word = keptAttributes_.value_or(0);
       basic.FileAttributes = word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
-      kept =
-          ::SetFileInformationByHandle(handle_.Get(), FileBasicInfo, &basic, sizeof basic) != FALSE;
+      kept = Result::Of(::SetFileInformationByHandle(handle_.Get(), FileBasicInfo, &basic,
+                                                     sizeof basic) != FALSE);
       keptAttributes_.reset();
       hasCreation_ = false;
     }
-    const DWORD error = ::GetLastError();
-    const bool closed = handle_.Reset();
-    if (!kept) ::SetLastError(error);
-    return kept && closed;
+    const Result closed = Result::Of(handle_.Reset());
+    return kept ? closed : kept;
   }
 
  private:
@@ -168,27 +165,29 @@ FileInfo InfoFromHandleInformation(const BY_HANDLE_FILE_INFORMATION& information
   return info;
 }
 
-std::unique_ptr<ReadableFile> OpenFileForReading(const std::wstring& path) {
+Opened<ReadableFile> OpenFileForReading(const std::wstring& path) {
   // The SACL is read with the rest of what the file carries where this process may see it.
   const DWORD access = GENERIC_READ | (MaySeeSacl() ? ACCESS_SYSTEM_SECURITY : 0);
   FileHandle handle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!handle.Valid()) return nullptr;
+  if (!handle.Valid()) return Opened<ReadableFile>::FailedNow();
   // Names such as CON or COM1 open devices, which are no pages and may never end.
-  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) return nullptr;
+  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) return Opened<ReadableFile>::Failed(0);
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(handle.Get(), &information)) return nullptr;
+  if (!::GetFileInformationByHandle(handle.Get(), &information)) {
+    return Opened<ReadableFile>::FailedNow();
+  }
   const FileInfo info = InfoFromHandleInformation(information);
-  if (!info.IsRegularFile()) return nullptr;
+  if (!info.IsRegularFile()) return Opened<ReadableFile>::Failed(0);
   return std::make_unique<Win32ReadableFile>(std::move(handle), info, path);
 }
 
-std::unique_ptr<WritableFile> CreateNewFile(const std::wstring& path) {
+Opened<WritableFile> CreateNewFile(const std::wstring& path) {
   const DWORD access = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER |
                        (MaySeeSacl() ? ACCESS_SYSTEM_SECURITY : 0);
   FileHandle handle(
       ::CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.Valid()) return nullptr;
+  if (!handle.Valid()) return Opened<WritableFile>::FailedNow();
   return std::make_unique<Win32WritableFile>(std::move(handle), path);
 }
 

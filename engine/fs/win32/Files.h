@@ -8,12 +8,12 @@
 
 namespace pagescour::fs::win32 {
 
-// Opens an existing regular file for reading, sharing reading and writing; null for a
+// Opens an existing regular file for reading, sharing reading and writing; a failure for a
 // missing, locked or folder path and for anything that is not a file on a disk.
-std::unique_ptr<ReadableFile> OpenFileForReading(const std::wstring& path);
+Opened<ReadableFile> OpenFileForReading(const std::wstring& path);
 
 // Creates a file that must not exist yet (CREATE_NEW), unshared, for writing; it may be given
 // another's security descriptor (KeepAttributesOf).
-std::unique_ptr<WritableFile> CreateNewFile(const std::wstring& path);
+Opened<WritableFile> CreateNewFile(const std::wstring& path);
 
 }  // namespace pagescour::fs::win32

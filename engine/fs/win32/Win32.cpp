@@ -97,21 +97,23 @@ std::optional<FileInfo> QueryPath(const std::wstring& path) {
 // The file goes whatever its read-only bit says, as unlink ignores a file's own mode: the
 // files removed here are this program's temporary copies, which may already carry the
 // original's read-only word.
-bool RemovePath(const std::wstring& path) {
-  if (::DeleteFileW(path.c_str())) return true;
-  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+Result RemovePath(const std::wstring& path) {
+  if (::DeleteFileW(path.c_str())) return Result::Done();
+  const Result refused = Result::FailedNow();
+  if (refused.error != ERROR_ACCESS_DENIED) return refused;
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
           FILE_ATTRIBUTE_READONLY) {
-    return false;
+    return refused;
   }
   if (!::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
-    return false;
+    return refused;
   }
-  if (::DeleteFileW(path.c_str())) return true;
+  if (::DeleteFileW(path.c_str())) return Result::Done();
+  const Result failed = Result::FailedNow();
   ::SetFileAttributesW(path.c_str(), attributes);  // still there: as it was
-  return false;
+  return failed;
 }
 
 // A name that stands for one entry of a folder, in the system's units: no separator, and no
@@ -130,19 +132,20 @@ std::optional<std::wstring> OneEntry(const std::string& name) {
 // path names the same folder for as long as this object lives.
 class Win32Folder final : public Folder {
  public:
-  // Null when the path names no folder that can be opened. path is the engine's, for display
-  // and backups; system the one the calls take, ending in a separator.
-  static std::unique_ptr<Win32Folder> Open(std::string path, std::wstring system) {
+  // A failure when the path names no folder that can be opened. path is the engine's, for
+  // display and backups; system the one the calls take, ending in a separator.
+  static Opened<Folder> Open(std::string path, std::wstring system) {
     FileHandle handle(::CreateFileW(win32::WithoutFinalSeparator(system).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      if (handle.Valid()) ::SetLastError(ERROR_DIRECTORY);
-      return nullptr;
+    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &information)) {
+      return Opened<Folder>::FailedNow();
     }
-    return std::unique_ptr<Win32Folder>(
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return Opened<Folder>::Failed(ERROR_DIRECTORY);
+    }
+    return std::unique_ptr<Folder>(
         new Win32Folder(std::move(path), std::move(system), std::move(handle)));
   }
 
@@ -154,7 +157,7 @@ class Win32Folder final : public Folder {
     return win32::InfoFromHandleInformation(information);
   }
 
-  std::unique_ptr<DirectoryEnumeration> List() override {
+  Opened<DirectoryEnumeration> List() override {
     // "*" matches every name; the basic level leaves out the short names, which nothing here
     // reads, and a large fetch asks the system for many entries per call.
     const std::wstring pattern = system_ + L"*";
@@ -162,13 +165,13 @@ class Win32Folder final : public Folder {
     FindHandle search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first,
                                          FindExSearchNameMatch, nullptr,
                                          FIND_FIRST_EX_LARGE_FETCH));
-    if (!search.Valid()) return nullptr;
+    if (!search.Valid()) return Opened<DirectoryEnumeration>::FailedNow();
     return std::make_unique<Win32Directory>(std::move(search), first, VolumeSerialOf(path_));
   }
 
-  std::unique_ptr<Folder> OpenFolder(const std::string& name) override {
+  Opened<Folder> OpenFolder(const std::string& name) override {
     const std::optional<std::wstring> entry = OneEntry(name);
-    if (!entry) return nullptr;
+    if (!entry) return Opened<Folder>::Failed(ERROR_INVALID_NAME);
     return Open(path_ + name + "\\", system_ + *entry + L"\\");
   }
 
@@ -178,20 +181,22 @@ class Win32Folder final : public Folder {
     return QueryPath(system_ + *entry);
   }
 
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& name) override {
+  Opened<ReadableFile> OpenForReading(const std::string& name) override {
     const std::optional<std::wstring> entry = OneEntry(name);
-    if (!entry) return nullptr;
+    if (!entry) return Opened<ReadableFile>::Failed(ERROR_INVALID_NAME);
     return win32::OpenFileForReading(system_ + *entry);
   }
 
-  std::unique_ptr<WritableFile> CreateNew(const std::string& name) override {
+  Opened<WritableFile> CreateNew(const std::string& name) override {
     const std::optional<std::wstring> entry = OneEntry(name);
-    if (!entry) return nullptr;
+    if (!entry) return Opened<WritableFile>::Failed(ERROR_INVALID_NAME);
     return win32::CreateNewFile(system_ + *entry);
   }
 
   // Windows makes no file without a name: the repair names its copies from the start.
-  std::unique_ptr<WritableFile> CreateUnnamed() override { return nullptr; }
+  Opened<WritableFile> CreateUnnamed() override {
+    return Opened<WritableFile>::Failed(ERROR_NOT_SUPPORTED);
+  }
 
   // A read-only target cannot be replaced: it is made normal for the move, and whatever
   // the move does, it gets its own word back (the new content under the old attributes).
@@ -202,56 +207,60 @@ class Win32Folder final : public Folder {
   using Folder::ExchangeFiles;
   using Folder::ReplaceFile;
 
-  bool ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
-                   ReadableFile& original) override {
+  Result ReplaceFile(Folder& from, const std::string& temporary, const std::string& target,
+                     ReadableFile& original) override {
     const std::optional<std::wstring> source = PathIn(from, temporary);
     const std::optional<std::wstring> entry = OneEntry(target);
-    if (!source || !entry) return false;
+    if (!source || !entry) return Result::Failed(ERROR_INVALID_NAME);
     original.Close();
     const std::wstring targetPath = system_ + *entry;
     const DWORD saved = ::GetFileAttributesW(targetPath.c_str());
     const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
     if (haveSaved) ::SetFileAttributesW(targetPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const bool moved = ::MoveFileExW(source->c_str(), targetPath.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    const DWORD error = ::GetLastError();
+    const Result moved =
+        Result::Of(::MoveFileExW(source->c_str(), targetPath.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE);
     if (haveSaved) ::SetFileAttributesW(targetPath.c_str(), saved);
-    ::SetLastError(error);
     return moved;
   }
 
   // Windows swaps no two names in one step: the repair replaces the plain way.
-  bool ExchangeFiles(const std::string&, Folder&, const std::string&) override { return false; }
+  Result ExchangeFiles(const std::string&, Folder&, const std::string&) override {
+    return Result::Failed(ERROR_NOT_SUPPORTED);
+  }
 
   // The folder inherits its parent's security, as any new file does here.
-  bool CreateFolder(const std::string& name, NameLife) override {
+  Result CreateFolder(const std::string& name, NameLife) override {
     const std::optional<std::wstring> entry = OneEntry(name);
-    return entry && ::CreateDirectoryW((system_ + *entry).c_str(), nullptr) != FALSE;
+    if (!entry) return Result::Failed(ERROR_INVALID_NAME);
+    return Result::Of(::CreateDirectoryW((system_ + *entry).c_str(), nullptr) != FALSE);
   }
 
-  bool RemoveFolder(const std::string& name) override {
+  Result RemoveFolder(const std::string& name) override {
     const std::optional<std::wstring> entry = OneEntry(name);
-    return entry && ::RemoveDirectoryW((system_ + *entry).c_str()) != FALSE;
+    if (!entry) return Result::Failed(ERROR_INVALID_NAME);
+    return Result::Of(::RemoveDirectoryW((system_ + *entry).c_str()) != FALSE);
   }
 
-  bool Claim() override { return true; }
+  Result Claim() override { return Result::Done(); }
 
-  bool MoveNoReplace(const std::string& from, const std::string& to) override {
+  Result MoveNoReplace(const std::string& from, const std::string& to) override {
     const std::optional<std::wstring> source = OneEntry(from);
     const std::optional<std::wstring> destination = OneEntry(to);
-    return source && destination &&
-           ::MoveFileExW((system_ + *source).c_str(), (system_ + *destination).c_str(),
-                         MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!source || !destination) return Result::Failed(ERROR_INVALID_NAME);
+    return Result::Of(::MoveFileExW((system_ + *source).c_str(), (system_ + *destination).c_str(),
+                                    MOVEFILE_WRITE_THROUGH) != FALSE);
   }
 
-  bool RemoveFile(const std::string& name) override {
+  Result RemoveFile(const std::string& name) override {
     const std::optional<std::wstring> entry = OneEntry(name);
-    return entry && RemovePath(system_ + *entry);
+    if (!entry) return Result::Failed(ERROR_INVALID_NAME);
+    return RemovePath(system_ + *entry);
   }
 
   // Moves are made with MOVEFILE_WRITE_THROUGH, which returns only once the folder's entry
   // is on the disk; Windows offers nothing more to flush by a folder's name.
-  bool Flush() override { return true; }
+  Result Flush() override { return Result::Done(); }
 
  private:
   Win32Folder(std::string path, std::wstring system, FileHandle handle)
@@ -281,10 +290,10 @@ class Win32FileSystem final : public FileSystem {
 
   const PathRules& Rules() const override { return rules_; }
 
-  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
+  Opened<Folder> OpenFolder(const std::string& path) override {
     std::string folder = rules_.WithTrailingSeparator(path);
     const std::optional<std::wstring> system = win32::LongPath(folder);
-    if (!system) return nullptr;
+    if (!system) return Opened<Folder>::Failed(ERROR_INVALID_NAME);
     return Win32Folder::Open(std::move(folder), *system);
   }
 

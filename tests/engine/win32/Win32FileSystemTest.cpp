@@ -21,7 +21,8 @@ fs::FileSystem& System() { return fs::SystemFileSystem(); }
 
 std::unique_ptr<fs::DirectoryEnumeration> List(const std::string& path) {
   const auto folder = System().OpenFolder(path);
-  return folder ? folder->List() : nullptr;
+  if (!folder) return nullptr;
+  return folder->List();
 }
 
 std::map<std::string, fs::AttributeWord> ListAll(const std::string& folder) {
@@ -109,7 +110,7 @@ TEST(Win32Query, IdentityMatchesTheOpenFileUntilItChanges) {
   const auto folder = System().OpenFolder(root.Path());
   ASSERT_TRUE(folder);
   const auto queried = folder->Query("a.htm");
-  auto file = folder->OpenForReading("a.htm");
+  std::unique_ptr<fs::ReadableFile> file = folder->OpenForReading("a.htm");
   ASSERT_TRUE(queried && file && file->Info());
   EXPECT_EQ(queried->identity, file->Info()->identity);
   file.reset();  // an open file cannot be replaced
@@ -216,14 +217,15 @@ class OriginalInfo final : public fs::ReadableFile {
  public:
   explicit OriginalInfo(fs::FileInfo info) : info_(info) {}
   const fs::FileInfo* Info() const override { return &info_; }
+  fs::ErrorNumber InfoFailure() const override { return 0; }
   std::int64_t Read(char*, std::size_t) override { return -1; }
-  bool Rewind() override { return false; }
+  fs::Result Rewind() override { return fs::Result::Failed(0); }
   void Close() override {}
-  bool WatchForWriters() override { return true; }
+  fs::Result WatchForWriters() override { return fs::Result::Done(); }
   bool WriterCameIn() const override { return false; }
-  bool ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
+  fs::Result ReadExtendedAttributes(fs::ExtendedAttributes& attributes) override {
     attributes = {};
-    return true;
+    return fs::Result::Done();
   }
 
  private:

@@ -17,9 +17,9 @@ namespace {
 // Writes down the folders the walk opens and opens none, so each drive stops at its root.
 class RootRecorder : public testing::FaultyFileSystem {
  public:
-  std::unique_ptr<fs::Folder> OpenFolder(const std::string& folder) override {
+  fs::Opened<fs::Folder> OpenFolder(const std::string& folder) override {
     opened.push_back(folder);
-    return nullptr;
+    return fs::Opened<fs::Folder>::Failed(0);
   }
   std::vector<std::string> opened;
 };

@@ -52,10 +52,10 @@ class ExtraBitsFileSystem : public testing::FaultyFileSystem {
  public:
   std::map<std::string, fs::AttributeWord> extraBits;
 
-  std::unique_ptr<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
-    auto inner = FaultyFileSystem::ListIn(folder);
-    if (!inner) return nullptr;
-    return std::make_unique<Listing>(*this, std::move(inner));
+  fs::Opened<fs::DirectoryEnumeration> ListIn(fs::Folder& folder) override {
+    fs::Opened<fs::DirectoryEnumeration> inner = FaultyFileSystem::ListIn(folder);
+    if (!inner) return inner;
+    return std::make_unique<Listing>(*this, std::move(inner).Take());
   }
 
  private:
