@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Pieces.h"
+
 namespace pagescour {
 namespace {
 
@@ -30,28 +32,24 @@ PageTest IfStillAPage(const fs::ReadableFile& file, PageTest test) {
 PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch& scratch,
                     std::size_t pieceSize) {
   using Finding = PageTest::Finding;
-  const std::size_t longest = matcher.LongestCode();
-  if (longest == 0) return {};
-  const std::size_t overlap = longest - 1;
+  if (matcher.LongestCode() == 0) return {};
   // A piece always holds at least one whole code, so a match is found in one search.
-  const std::size_t piece = std::max(pieceSize, longest);
-  std::vector<char>& buffer = scratch.Buffer(piece + overlap);
+  Pieces pieces(scratch.Buffer(0), pieceSize, matcher.LongestCode());
+  const std::size_t piece = pieces.PieceSize();
 
   // Unknown until the first piece comes back whole: a page that ends within it, as nearly all
   // do, is searched without asking what it is or how long.
   std::optional<std::uint64_t> remaining;
-  std::int64_t bufferOffset = 0;  // file offset of buffer[0]
-  std::size_t held = 0;           // bytes carried over from the last piece
   for (;;) {
     const std::size_t wanted =
         remaining ? static_cast<std::size_t>(std::min<std::uint64_t>(piece, *remaining)) : piece;
     if (wanted == 0) break;
     fs::ClearSystemError();
-    const std::int64_t got = file.Read(buffer.data() + held, wanted);
+    const std::int64_t got = pieces.ReadNext(file, wanted, Pieces::Reading::OneCall);
     if (got < 0) return IfStillAPage(file, {Finding::Unreadable, -1, fs::LastSystemError()});
-    held += static_cast<std::size_t>(got);
-    if (const std::int64_t at = matcher.FindAny(buffer.data(), held, scratch); at >= 0) {
-      return IfStillAPage(file, {Finding::Infected, bufferOffset + at});
+    if (const std::int64_t at = matcher.FindAny(pieces.Data(), pieces.Held(), scratch); at >= 0) {
+      return IfStillAPage(file,
+                          {Finding::Infected, static_cast<std::int64_t>(pieces.Offset()) + at});
     }
     // A regular file of a local file system fills every read but the one that reaches its end,
     // so a short read is the end, and no further read is spent to hear it. A file that shrank
@@ -71,10 +69,7 @@ PageTest SearchPage(fs::ReadableFile& file, const CodeMatcher& matcher, Scratch&
     } else {
       *remaining -= static_cast<std::uint64_t>(got);
     }
-    const std::size_t keep = std::min(held, overlap);
-    std::memmove(buffer.data(), buffer.data() + held - keep, keep);
-    bufferOffset += static_cast<std::int64_t>(held - keep);
-    held = keep;
+    pieces.KeepOverlap();
   }
   return {};
 }

@@ -71,13 +71,10 @@ RemovalWindow::RemovalWindow(fs::ReadableFile& file, const CodeMatcher& matcher,
       codes_(matcher.Codes()),
       occurrences_(occurrences),
       // A piece always holds at least one whole code, so every occurrence lies whole in one.
-      piece_(std::max(pieceSize, matcher.LongestCode())),
-      overlap_(matcher.LongestCode() == 0 ? 0 : matcher.LongestCode() - 1),
-      buffer_(buffer),
+      pieces_(buffer, pieceSize, matcher.LongestCode()),
       ranges_(ranges),
       takenEnd_(codes_.size()) {
-  if (buffer_.size() < piece_ + overlap_) buffer_.resize(piece_ + overlap_);
-  removed_.Reset(piece_ + overlap_);
+  removed_.Reset(pieces_.PieceSize() + pieces_.Overlap());
 }
 
 bool RemovalWindow::Start() {
@@ -95,27 +92,25 @@ bool RemovalWindow::Searching() const {
 
 bool RemovalWindow::Advance(Scratch& scratch) {
   if (ended_) return true;
-  const std::size_t keep = held_ - settled_;
+  const std::size_t seen = pieces_.Held() - settled_;
   removedBefore_ += removed_.Count(0, settled_);
-  std::memmove(buffer_.data(), buffer_.data() + settled_, keep);
-  removed_.Drop(settled_, keep, held_);
-  bufferOffset_ += settled_;
-  held_ = keep;
+  removed_.Drop(settled_, seen, pieces_.Held());
+  pieces_.LetGoBefore(settled_);
 
-  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece_, remaining_));
-  const std::int64_t got = ReadFully(file_, buffer_.data() + held_, wanted);
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(pieces_.PieceSize(), remaining_));
+  const std::int64_t got = pieces_.ReadNext(file_, wanted, Pieces::Reading::Full);
   if (got < 0) return false;
-  const std::size_t seen = held_;
-  held_ += static_cast<std::size_t>(got);
   remaining_ -= static_cast<std::uint64_t>(got);
+  const std::size_t held = pieces_.Held();
   if (Searching()) {
     Sink sink(*this);
-    matcher_.FindEach(buffer_.data(), held_, seen, sink, scratch);
+    matcher_.FindEach(pieces_.Data(), held, seen, sink, scratch);
   }
   // A file that shrank since it was opened ends early; whoever compares it notices the change.
   ended_ = remaining_ == 0 || static_cast<std::size_t>(got) < wanted;
   // An occurrence found later starts in the last overlap bytes at the earliest.
-  settled_ = ended_ ? held_ : held_ - std::min(held_, overlap_);
+  settled_ = ended_ ? held : held - std::min(held, pieces_.Overlap());
   return true;
 }
 
@@ -130,7 +125,7 @@ std::vector<std::size_t> RemovalWindow::Codes() const {
 // A matcher tells each code's occurrences in order, so the first one told is the first, and
 // an occurrence that starts before the end of the last one taken overlaps it.
 bool RemovalWindow::Take(std::size_t code, std::size_t start) {
-  const std::uint64_t offset = bufferOffset_ + start;
+  const std::uint64_t offset = pieces_.Offset() + start;
   std::optional<std::uint64_t>& end = takenEnd_[code];
   if (end && (occurrences_ == Occurrences::First || offset < *end)) return true;
   if (!end) ++codesTaken_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/CodeMatcher.h"
+#include "engine/Pieces.h"
 #include "engine/Removal.h"
 #include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
@@ -56,14 +57,14 @@ class RemovalWindow {
 
   // The bytes held, from the first not let go of; those before Settled() no occurrence found
   // later reaches, and Removed() tells which of them go.
-  const char* Data() const { return buffer_.data(); }
+  const char* Data() const { return pieces_.Data(); }
   std::size_t Settled() const { return settled_; }
   const ByteMask& Removed() const { return removed_; }
 
   // The numbers of the codes taken so far, ascending.
   std::vector<std::size_t> Codes() const;
   // Bytes removed so far, let go of or held.
-  std::uint64_t RemovedBytes() const { return removedBefore_ + removed_.Count(0, held_); }
+  std::uint64_t RemovedBytes() const { return removedBefore_ + removed_.Count(0, pieces_.Held()); }
 
  private:
   bool Take(std::size_t code, std::size_t start);
@@ -73,16 +74,12 @@ class RemovalWindow {
   const CodeMatcher& matcher_;
   const std::vector<std::string>& codes_;
   const Occurrences occurrences_;
-  const std::size_t piece_;
-  const std::size_t overlap_;
-  std::vector<char>& buffer_;
+  Pieces pieces_;
   std::vector<ByteRange>* const ranges_;
   ByteMask removed_;
   std::vector<std::optional<std::uint64_t>> takenEnd_;  // per code: end of the last one taken
   std::size_t codesTaken_ = 0;
-  std::uint64_t remaining_ = 0;     // bytes of the file not read yet
-  std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
-  std::size_t held_ = 0;
+  std::uint64_t remaining_ = 0;  // bytes of the file not read yet
   std::size_t settled_ = 0;
   std::uint64_t removedBefore_ = 0;
   bool ended_ = false;
