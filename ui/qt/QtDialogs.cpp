@@ -133,4 +133,25 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt,
   return ToLocal(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
+std::optional<std::string> QtDialogs::ChooseSaveFile(const std::string& prompt,
+                                                     const std::string& suggestedName) {
+  QFileDialog dialog(QApplication::activeWindow(), FromLocal(prompt));
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setOptions(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  const QString csv = QStringLiteral("CSV (*.csv)");
+  dialog.setNameFilters({csv, QStringLiteral("文本 (*.txt)")});
+  // A name typed without an extension gets the chosen type's.
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog, [&dialog, csv](const QString& filter) {
+        dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+      });
+  dialog.setDirectory(QDir::homePath());
+  dialog.selectFile(FromLocal(suggestedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return ToLocal(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+}
+
 }  // namespace pagescour::ui::qt
