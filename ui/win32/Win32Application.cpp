@@ -1,9 +1,14 @@
 #include "ui/win32/Win32Application.h"
 
 #include <objbase.h>
+#include <shellapi.h>
+
+#include <cstring>
 
 #include "ui/win32/Win32Dialogs.h"
 #include "ui/win32/Win32Peer.h"
+#include "ui/win32/Win32Settings.h"
+#include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::win32 {
 namespace {
@@ -48,7 +53,7 @@ Win32Application::ComApartment::~ComApartment() {
   if (SUCCEEDED(result)) ::CoUninitialize();
 }
 
-Win32Application::Win32Application() : Application(nullptr) {
+Win32Application::Win32Application() : Application(nullptr, std::make_unique<RegistrySettings>()) {
   SetDialogs(std::make_unique<Win32Dialogs>(*this));
   InitialiseCommonControls();
   toolkit_ = std::make_unique<Win32Toolkit>(*this, SystemDotsPerInch());
@@ -63,6 +68,9 @@ Win32Application::Win32Application() : Application(nullptr) {
   SetMessageHandler(callWindow_.get(), &callHandler_);
   shellRunner_ = [](const std::string& commandLine) {
     ::WinExec(commandLine.c_str(), SW_SHOWNORMAL);
+  };
+  folderOpener_ = [](const std::string& folder) {
+    ::ShellExecuteW(nullptr, L"open", Wide(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   };
 }
 
@@ -123,6 +131,33 @@ void Win32Application::Beep() { ::MessageBeep(MB_OK); }
 void Win32Application::OpenUrl(const std::string& address) {
   const std::string commandLine = ExplorerCommandLine(address);
   if (!commandLine.empty() && shellRunner_) shellRunner_(commandLine);
+}
+
+void Win32Application::OpenFolder(const std::string& folder) {
+  if (!folder.empty() && folderOpener_) folderOpener_(folder);
+}
+
+void Win32Application::CopyText(const std::string& text) {
+  std::wstring wide;
+  for (wchar_t unit : Wide(text)) {
+    if (unit == L'\n') wide += L'\r';
+    wide += unit;
+  }
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!memory) return;
+  if (void* at = ::GlobalLock(memory)) {
+    std::memcpy(at, wide.c_str(), bytes);
+    ::GlobalUnlock(memory);
+  }
+  // The clipboard owns the memory once SetClipboardData took it; otherwise it is ours to free.
+  if (!::OpenClipboard(mainWindow_)) {
+    ::GlobalFree(memory);
+    return;
+  }
+  ::EmptyClipboard();
+  if (!::SetClipboardData(CF_UNICODETEXT, memory)) ::GlobalFree(memory);
+  ::CloseClipboard();
 }
 
 void Win32Application::FormCreated(HWND window) {

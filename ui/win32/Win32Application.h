@@ -31,6 +31,10 @@ class Win32Application final : public Application {
   void Beep() override;
   // WinExec of explorer.exe with the address: the program's one use of the shell.
   void OpenUrl(const std::string& address) override;
+  // ShellExecuteW's "open" of the folder: the system's file browser shows it.
+  void OpenFolder(const std::string& folder) override;
+  // As CF_UNICODETEXT, its lines ended by CRLF as Windows programs expect them.
+  void CopyText(const std::string& text) override;
 
   // The first form made is the main window; it owns the dialogs.
   void FormCreated(HWND window);
@@ -38,6 +42,10 @@ class Win32Application final : public Application {
   // Tests put in a runner that records the command line instead of starting it.
   void SetShellRunner(std::function<void(const std::string&)> runner) {
     shellRunner_ = std::move(runner);
+  }
+  // Tests put in an opener that records the folder instead of showing it.
+  void SetFolderOpener(std::function<void(const std::string&)> opener) {
+    folderOpener_ = std::move(opener);
   }
 
  protected:
@@ -61,6 +69,7 @@ class Win32Application final : public Application {
   bool wakeUpPosted_ = false;
   HWND mainWindow_ = nullptr;
   std::function<void(const std::string&)> shellRunner_;
+  std::function<void(const std::string&)> folderOpener_;
 };
 
 }  // namespace pagescour::ui::win32

@@ -186,6 +186,16 @@ TEST(Win32Window, CodeBoxKeepsEveryLineOfAPaste) {
 // A folder of pages, one of them held open by another writer so that its repair fails; the
 // code typed into the box, the backup box ticked, the folder given through the layer's
 // dialogs, and FolderButton clicked.
+// A left click in the middle of a status bar part, as the mouse sends it.
+void ClickPart(HWND bar, int part) {
+  RECT bounds{};
+  ::SendMessageW(bar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&bounds));
+  const LPARAM at = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  ::SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageW(bar, WM_LBUTTONUP, 0, at);
+  Pump();
+}
+
 TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   const std::string code = "<script src=http://bad.example.org/x.js></script>";
   TempFolder site;
@@ -221,8 +231,18 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
             (std::vector<std::string>{site / "a.htm|清除成功", site / "held.js|清除失败",
                                       site / "sub\\c.php|清除成功"}));
   EXPECT_EQ(window.PanelText(1), "感染：3 清除：2 失败：1");
-  EXPECT_EQ(window.PanelText(0), "空闲");
-  EXPECT_EQ(window.Hint(), "status:idle");
+  EXPECT_EQ(window.PanelText(0), "已完成，用时 1.5 秒；备份在 C:\\!pagescour");
+  EXPECT_EQ(window.Hint(), "单击打开备份文件夹：C:\\!pagescour");
+  // A click on the last status opens the backups; one on the counts selects the red row.
+  std::vector<std::string> opened;
+  TheApplication().SetFolderOpener([&](const std::string& folder) { opened.push_back(folder); });
+  ClickPart(Win32Window::Of(form.StatusLine), 0);
+  EXPECT_EQ(opened, std::vector<std::string>{"C:\\!pagescour"});
+  TheApplication().SetFolderOpener(nullptr);
+  ClickPart(Win32Window::Of(form.StatusLine), 1);
+  const std::vector<std::size_t> selected = form.ResultList.SelectedRows();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(window.Cell(static_cast<int>(selected[0]), 1), "清除失败");
   EXPECT_EQ(TextOf(Win32Window::Of(form.FolderButton)), "扫描特定路径");
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FolderButton)));
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FullDiskButton)));
