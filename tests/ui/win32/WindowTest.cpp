@@ -10,6 +10,7 @@
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/WindowTexts.h"
 #include "ui/win32/Win32Form.h"
+#include "ui/win32/Win32Settings.h"
 #include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::testing {
@@ -159,6 +160,82 @@ void SetClipboardText(HWND owner, const std::string& text) {
   ::GlobalUnlock(memory);
   EXPECT_NE(::SetClipboardData(CF_UNICODETEXT, memory), nullptr);
   ::CloseClipboard();
+}
+
+std::string ClipboardText(HWND owner) {
+  std::string text;
+  if (!::OpenClipboard(owner)) return "<no clipboard>";
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
+      text = win32::Narrow(units);
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return text;
+}
+
+// The entries of the open popup menu, read when it shows; it is then answered by keys.
+std::vector<std::string> menuEntries;
+int menuDownPresses = 0;
+
+BOOL CALLBACK FindPopupMenu(HWND window, LPARAM result) {
+  if (ClassOf(window) != "#32768" || !::IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
+}
+
+void CALLBACK AnswerMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND popup = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindPopupMenu, reinterpret_cast<LPARAM>(&popup));
+  if (!popup) return;
+  ::KillTimer(nullptr, timer);
+  auto menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
+  for (int item = 0; item < ::GetMenuItemCount(menu); ++item) {
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, item, text, static_cast<int>(std::size(text)), MF_BYPOSITION);
+    menuEntries.push_back(win32::Narrow(text));
+  }
+  // The menu's loop takes keys from the thread's queue.
+  for (int press = 0; press < menuDownPresses; ++press) {
+    ::PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+  }
+  ::PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// The list's context menu from the keyboard offers its four commands; 复制 puts the selected
+// rows on the clipboard, lines ended by CRLF.
+TEST(Win32Window, ContextMenuCopiesTheSelectedRows) {
+  Win32Window window;
+  MainWindow& form = *window.form;
+  form.ResultList.AppendRow({"C:\\site\\a.htm", {"清除成功"}});
+  form.ResultList.AppendRow({"C:\\site\\b.htm", {"清除失败"}, Red, "清除失败：拒绝访问"});
+  form.ResultList.SelectRows({1});
+  EXPECT_EQ(form.ResultList.SelectedRows(), std::vector<std::size_t>{1});
+  menuEntries.clear();
+  menuDownPresses = 3;
+  ::SetTimer(nullptr, 0, 50, AnswerMenu);
+  HWND list = Win32Window::Of(form.ResultList);
+  ::SendMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+  Pump();
+  EXPECT_EQ(menuEntries, (std::vector<std::string>{"只检查…", "恢复备份…", "复制", "导出…"}));
+  EXPECT_EQ(ClipboardText(window.Window()), "C:\\site\\b.htm\t清除失败\t清除失败：拒绝访问\r\n");
+}
+
+// A flag written to the registry is read back; one never written reads as none.
+TEST(Win32Settings, RegistryKeepsAFlag) {
+  win32::RegistrySettings settings;
+  settings.WriteFlag("test-flag", true);
+  EXPECT_EQ(settings.ReadFlag("test-flag"), true);
+  settings.WriteFlag("test-flag", false);
+  EXPECT_EQ(settings.ReadFlag("test-flag"), false);
+  EXPECT_EQ(settings.ReadFlag("never-written"), std::nullopt);
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\pagescour", 0, KEY_SET_VALUE, &key) ==
+      ERROR_SUCCESS) {
+    ::RegDeleteValueW(key, L"test-flag");
+    ::RegCloseKey(key);
+  }
 }
 
 // A one-line box that keeps every line of a paste: each line break shows as the mark, the
