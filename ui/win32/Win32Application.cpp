@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui/win32/Win32Dialogs.h"
@@ -14,6 +15,10 @@ namespace pagescour::ui::win32 {
 namespace {
 
 constexpr UINT PostedCallsMessage = WM_APP + 1;
+// The timer that wakes up the posted calls once input and painting are done.
+constexpr UINT_PTR WakeUpTimer = 1;
+// How long posted calls may run back to back before input and painting come first.
+constexpr ULONGLONG CallsBusyLimitMilliseconds = 50;
 
 // Sizes follow the system's dots per inch; a program that does not say it scales itself
 // would be told 96 and blown up as a bitmap. Looked up, since older systems lack the call.
@@ -60,7 +65,11 @@ Win32Application::Win32Application() : Application(nullptr, std::make_unique<Reg
   WindowSpec messageOnly;
   messageOnly.parent = HWND_MESSAGE;
   callWindow_ = CreateContainerWindow(messageOnly);
-  callHandler_ = [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+  callHandler_ = [this](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_TIMER) {
+      TimerFired(static_cast<UINT_PTR>(wParam));
+      return 0;
+    }
     if (message != PostedCallsMessage) return std::nullopt;
     RunPostedCalls();
     return 0;
@@ -100,12 +109,52 @@ void Win32Application::RunPostedCalls() {
     std::lock_guard lock(mutex_);
     if (calls_.empty()) {
       wakeUpPosted_ = false;
+      callsBusySince_ = 0;
       return;
     }
     call = std::move(calls_.front());
     calls_.pop_front();
-    wakeUpPosted_ = !calls_.empty() && ::PostMessageW(callWindow_.get(), PostedCallsMessage, 0, 0);
+    wakeUpPosted_ = !calls_.empty() && WakeUpForNextCall();
+    if (!wakeUpPosted_) callsBusySince_ = 0;
   }
+  call();
+}
+
+// A thread's posted messages come before its input: calls posted without end (a flood of
+// results) would hold back a click on the stop button for as long as they came. So once calls
+// have run back to back for a while, or input waits, the next one comes by a timer message,
+// which the system hands out only when no input or painting is waiting.
+bool Win32Application::WakeUpForNextCall() {
+  const ULONGLONG now = ::GetTickCount64();
+  if (callsBusySince_ == 0) callsBusySince_ = now;
+  const bool inputWaiting = HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT)) != 0;
+  if (inputWaiting || now - callsBusySince_ >= CallsBusyLimitMilliseconds) {
+    callsBusySince_ = 0;
+    if (::SetTimer(callWindow_.get(), WakeUpTimer, USER_TIMER_MINIMUM, nullptr)) return true;
+  }
+  return ::PostMessageW(callWindow_.get(), PostedCallsMessage, 0, 0) != 0;
+}
+
+bool Win32Application::RunLater(std::chrono::milliseconds delay, std::function<void()> call) {
+  const UINT_PTR timer = ++lastTimer_;
+  const auto milliseconds =
+      static_cast<UINT>(std::max<long long>(delay.count(), USER_TIMER_MINIMUM));
+  if (!::SetTimer(callWindow_.get(), timer, milliseconds, nullptr)) return false;
+  timers_.emplace(timer, std::move(call));
+  return true;
+}
+
+void Win32Application::TimerFired(UINT_PTR timer) {
+  // Every timer of ours fires once.
+  ::KillTimer(callWindow_.get(), timer);
+  if (timer == WakeUpTimer) {
+    RunPostedCalls();
+    return;
+  }
+  const auto found = timers_.find(timer);
+  if (found == timers_.end()) return;
+  std::function<void()> call = std::move(found->second);
+  timers_.erase(found);
   call();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +29,8 @@ class Win32Application final : public Application {
   // Any thread; calls run on the UI thread in the order they were posted, from whatever
   // message loop it is in, modal ones included.
   void Post(std::function<void()> call) override;
+  // A timer message of the call window: it comes after input and painting, never before.
+  bool RunLater(std::chrono::milliseconds delay, std::function<void()> call) override;
   void Run(Form& mainForm) override;
   void Beep() override;
   // WinExec of explorer.exe with the address: the program's one use of the shell.
@@ -59,6 +63,10 @@ class Win32Application final : public Application {
     HRESULT result;
   };
   void RunPostedCalls();
+  // Asks for the next posted call: at once, or after input and painting where calls have
+  // kept the thread busy.
+  bool WakeUpForNextCall();
+  void TimerFired(UINT_PTR timer);
 
   ComApartment com_;
   std::unique_ptr<Win32Toolkit> toolkit_;
@@ -67,6 +75,10 @@ class Win32Application final : public Application {
   std::mutex mutex_;
   std::deque<std::function<void()>> calls_;
   bool wakeUpPosted_ = false;
+  // When the calls run back to back began: they give way to input after a while.
+  ULONGLONG callsBusySince_ = 0;
+  UINT_PTR lastTimer_ = 1;  // 1 is the wake-up's own timer
+  std::map<UINT_PTR, std::function<void()>> timers_;
   HWND mainWindow_ = nullptr;
   std::function<void(const std::string&)> shellRunner_;
   std::function<void(const std::string&)> folderOpener_;
