@@ -45,8 +45,8 @@ MainWindow::MainWindow(Application& application)
       CodeLabel(*this, "CodeLabel", {8, 264, 108, 12}, "要清除的网页代码："),
       BackupBox(*this, "BackupBox", {384, 260, 80, 17}, "创建备份"),
       CodeBox(*this, "CodeBox", {8, 280, 457, 20}),
-      FullDiskButton(*this, "FullDiskButton", {40, 304, 89, 41}, texts::FullDiskIdle),
-      FolderButton(*this, "FolderButton", {176, 304, 121, 41}, texts::ChosenFolderIdle),
+      FullDiskButton(*this, "FullDiskButton", {40, 304, 89, 41}, texts::FullDiskIdle, 'A'),
+      FolderButton(*this, "FolderButton", {176, 304, 121, 41}, texts::ChosenFolderIdle, 'F'),
       StatusLine(*this, "StatusLine", {0, 349, 472, 19}, {{300, texts::Idle}, {50, ""}}),
       makeWorker_(EngineWorkers()),
       display_(

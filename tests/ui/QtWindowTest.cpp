@@ -51,8 +51,10 @@ TEST(QtWindow, StartUpWidgets) {
 
   auto* button3 = window.Find<QPushButton>("FullDiskButton");
   auto* button1 = window.Find<QPushButton>("FolderButton");
-  EXPECT_EQ(button3->text(), "全盘扫描");
-  EXPECT_EQ(button1->text(), "扫描特定路径");
+  EXPECT_EQ(button3->text(), "全盘扫描(&A)");
+  EXPECT_EQ(button1->text(), "扫描特定路径(&F)");
+  EXPECT_EQ(button3->shortcut(), QKeySequence(QStringLiteral("Alt+A"))) << "the mnemonic";
+  EXPECT_EQ(button1->shortcut(), QKeySequence(QStringLiteral("Alt+F")));
   EXPECT_FALSE(button3->isEnabled());
   EXPECT_FALSE(button1->isEnabled());
   EXPECT_EQ(button1->geometry(), QRect(176, 304, 121, 41));
@@ -112,7 +114,7 @@ TEST(QtWindow, RealFolderScanByMouseAndKeyboard) {
   EXPECT_EQ(window.PanelText(1), "感染：4 清除：3 失败：1");
   EXPECT_EQ(window.PanelText(0), "已完成，用时 1.5 秒");
   EXPECT_EQ(window.Find<QWidget>("StatusLine")->toolTip(), "status:idle");
-  EXPECT_EQ(button1->text(), "扫描特定路径");
+  EXPECT_EQ(button1->text(), "扫描特定路径(&F)");
   EXPECT_TRUE(button1->isEnabled());
   EXPECT_EQ(pagescour::testing::ReadFile(tree.infectedPaths[0]), "<html></html>\n");
 

@@ -127,7 +127,7 @@ void QtEditPeer::SetText(const std::string& text) { edit_->setText(FromLocal(tex
 QtButtonPeer::QtButtonPeer(const QtToolkit& toolkit, Button& button)
     : QtPeer(toolkit, button, new QPushButton(ParentWidgetOf(button))),
       button_(static_cast<QPushButton*>(Widget())) {
-  button_->setText(FromLocal(button.Caption()));
+  button_->setText(FromLocal(button.ShownCaption()));
   button_->setAutoDefault(false);
   QObject::connect(button_, &QPushButton::clicked, [&button] { button.Click(); });
 }

@@ -85,8 +85,8 @@ TEST(Win32Window, StartUpControls) {
   MainWindow& form = *window.form;
   HWND button3 = Win32Window::Of(form.FullDiskButton);
   HWND button1 = Win32Window::Of(form.FolderButton);
-  EXPECT_EQ(TextOf(button3), "全盘扫描");
-  EXPECT_EQ(TextOf(button1), "扫描特定路径");
+  EXPECT_EQ(TextOf(button3), "全盘扫描(&A)");
+  EXPECT_EQ(TextOf(button1), "扫描特定路径(&F)");
   EXPECT_FALSE(::IsWindowEnabled(button3));
   EXPECT_FALSE(::IsWindowEnabled(button1));
   RECT place{};
@@ -222,6 +222,22 @@ TEST(Win32Window, ContextMenuCopiesTheSelectedRows) {
   EXPECT_EQ(ClipboardText(window.Window()), "C:\\site\\b.htm\t清除失败\t清除失败：拒绝访问\r\n");
 }
 
+// Alt and a button's letter press it, as the dialog manager of the program's loop hands it on.
+TEST(Win32Window, AltAndTheLetterPressAButton) {
+  Win32Window window;
+  Win32Window::Type(Win32Window::Of(window.form->CodeBox), "code");
+  window.Dialogs().AnswerFolder(std::nullopt);
+  MSG alt{};
+  alt.hwnd = Win32Window::Of(window.form->CodeBox);
+  alt.message = WM_SYSCHAR;
+  alt.wParam = 'f';
+  alt.lParam = 1 << 29;  // the Alt key is down
+  EXPECT_TRUE(::IsDialogMessageW(window.Window(), &alt));
+  Pump();
+  ASSERT_EQ(window.Dialogs().History().size(), 1u) << "the folder button opened its dialog";
+  EXPECT_EQ(window.Dialogs().History()[0].kind, headless::ScriptedDialogs::Shown::Kind::Folder);
+}
+
 // A flag written to the registry is read back; one never written reads as none.
 TEST(Win32Settings, RegistryKeepsAFlag) {
   win32::RegistrySettings settings;
@@ -320,7 +336,7 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   const std::vector<std::size_t> selected = form.ResultList.SelectedRows();
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(window.Cell(static_cast<int>(selected[0]), 1), "清除失败");
-  EXPECT_EQ(TextOf(Win32Window::Of(form.FolderButton)), "扫描特定路径");
+  EXPECT_EQ(TextOf(Win32Window::Of(form.FolderButton)), "扫描特定路径(&F)");
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FolderButton)));
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FullDiskButton)));
   EXPECT_EQ(pagescour::testing::ReadFile(site / "a.htm"), "<p></p>");
@@ -435,7 +451,7 @@ TEST(Win32Window, CloseBox) {
   window.form->SetWorkerFactory(workers.Factory());
   Win32Window::Type(Win32Window::Of(window.form->CodeBox), "code");
   Win32Window::Click(Win32Window::Of(window.form->FullDiskButton));
-  EXPECT_EQ(TextOf(Win32Window::Of(window.form->FullDiskButton)), "停止扫描");
+  EXPECT_EQ(TextOf(Win32Window::Of(window.form->FullDiskButton)), "停止扫描(&A)");
   EXPECT_EQ(window.PanelText(0), "扫描开始");
   EXPECT_EQ(window.Hint(), "status: begin");
   window.Dialogs().AnswerQuestion(Answer::Cancel);
