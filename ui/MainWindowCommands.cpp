@@ -105,6 +105,7 @@ void MainWindow::StartScan(ScanKind kind, Button& own, Button& other, Changes ch
   stopRequested_ = false;
   restoring_ = kind == ScanKind::Restore;
   backupsMade_ = false;
+  backupFolderShown_.clear();  // the last status that named it is replaced now
 
   own.SetCaption(texts::Stop);
   ShowScanStart();

@@ -165,6 +165,8 @@ TEST_F(RealScan, BackupsAreShownAndTheRestorePutsThePagesBack) {
   }
   EXPECT_EQ(form.StatusLine.Panel(1).text, "恢复：4 失败：0");
   EXPECT_EQ(form.StatusLine.Panel(0).text, "已完成，用时 1.5 秒") << "a restore makes no backups";
+  form.StatusLine.PanelClicked(0);
+  EXPECT_EQ(window_.app.OpenedFolders().size(), 1u) << "the status names no folder now";
 }
 
 TEST_F(RealScan, FullDiskWalksTheScannedKindsOnly) {
