@@ -396,7 +396,7 @@ TEST(QtFolderDialog, OpensAtHomeAndReturnsOnlyAPickedFolder) {
 
 // Qt lists no folder whose name is not UTF-8; the dialog says how to reach one, and takes its
 // path typed with the rows' escapes.
-TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsEscapedPath) {
+TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsPathAsRowsShowIt) {
   TemporaryFolder home;
   const std::string gbk = home.String() + "/\xca\xd7";  // not UTF-8
   std::filesystem::create_directory(gbk);
@@ -412,6 +412,13 @@ TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsEscapedPath) {
   });
   EXPECT_EQ(qt::QtDialogs().ChooseFolder("选择扫描路径", home.String()), gbk);
   EXPECT_TRUE(placeholder.contains("\\xHH")) << placeholder.toStdString();
+
+  // The same folder as its row shows it, decoded and marked.
+  WithFolderDialog([&](QFileDialog& dialog) {
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText("首 [GB18030]");
+    ChooseButton(dialog)->click();
+  });
+  EXPECT_EQ(qt::QtDialogs().ChooseFolder("选择扫描路径", home.String()), gbk);
 }
 
 // The folder list speaks Chinese whatever the process's locale: a folder's type and its date,
