@@ -10,11 +10,20 @@ namespace pagescour::texts {
 
 inline constexpr const char* Cleaned = "清除成功";
 inline constexpr const char* NotCleaned = "清除失败";
+inline constexpr const char* Found = "感染";
+inline constexpr const char* Restored = "恢复成功";
+inline constexpr const char* NotRestored = "恢复失败";
+inline constexpr const char* Restorable = "可恢复";
 
 // The counts as the status bar and the scanner's last line show them.
 inline std::string Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed) {
   return "感染：" + std::to_string(infected) + " 清除：" + std::to_string(cleaned) + " 失败：" +
          std::to_string(failed);
+}
+
+// The counts of a restore, as the status bar and the scanner's last line show them.
+inline std::string RestoreCounts(std::int32_t restored, std::int32_t failed) {
+  return "恢复：" + std::to_string(restored) + " 失败：" + std::to_string(failed);
 }
 
 }  // namespace pagescour::texts

@@ -4,6 +4,7 @@
 #include <random>
 #include <utility>
 
+#include "engine/fs/FileSystem.h"
 #include "texts/Reasons.h"
 #include "ui/ScanState.h"
 #include "ui/ShownPath.h"
@@ -15,12 +16,21 @@
 #endif
 
 namespace pagescour::ui {
+namespace {
+
+// The name the backup choice is kept under between runs.
+constexpr const char* BackupSetting = "backup";
+
+}  // namespace
 
 WorkerFactory EngineWorkers() {
   return [](ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate,
             ScanJob job) -> std::unique_ptr<TThread> {
     if (kind == ScanKind::FullDisk) {
       return TThread::Create<FullDiskScanThread>(display, std::move(onTerminate), std::move(job));
+    }
+    if (kind == ScanKind::Restore) {
+      return TThread::Create<RestoreThread>(display, std::move(onTerminate), std::move(job));
     }
     return TThread::Create<ChosenFolderScanThread>(display, std::move(onTerminate), std::move(job));
   };
@@ -35,8 +45,8 @@ MainWindow::MainWindow(Application& application)
       CodeLabel(*this, "CodeLabel", {8, 264, 108, 12}, "要清除的网页代码："),
       BackupBox(*this, "BackupBox", {384, 260, 80, 17}, "创建备份"),
       CodeBox(*this, "CodeBox", {8, 280, 457, 20}),
-      FullDiskButton(*this, "FullDiskButton", {40, 304, 89, 41}, texts::FullDiskIdle),
-      FolderButton(*this, "FolderButton", {176, 304, 121, 41}, texts::ChosenFolderIdle),
+      FullDiskButton(*this, "FullDiskButton", {40, 304, 89, 41}, texts::FullDiskIdle, 'A'),
+      FolderButton(*this, "FolderButton", {176, 304, 121, 41}, texts::ChosenFolderIdle, 'F'),
       StatusLine(*this, "StatusLine", {0, 349, 472, 19}, {{300, texts::Idle}, {50, ""}}),
       makeWorker_(EngineWorkers()),
       display_(
@@ -63,7 +73,12 @@ MainWindow::MainWindow(Application& application)
   SetActiveControl(&CodeBox);
   FullDiskButton.OnClick = [this] { FullDiskButtonClick(); };
   FolderButton.OnClick = [this] { FolderButtonClick(); };
-  BackupBox.OnChange = [this] { backupWanted_ = BackupBox.Checked(); };
+  BackupBox.OnChange = [this] { BackupBoxChange(); };
+  StatusLine.OnPanelClick = [this](std::size_t panel) { StatusLinePanelClick(panel); };
+  ResultList.SetContextMenu({{texts::MenuCheckOnly, [this] { CheckOnlyClick(); }},
+                             {texts::MenuRestore, [this] { RestoreClick(); }},
+                             {texts::MenuCopy, [this] { CopyClick(); }},
+                             {texts::MenuExport, [this] { ExportClick(); }}});
 }
 
 MainWindow::~MainWindow() {
@@ -94,7 +109,16 @@ void MainWindow::FormCreate() {
   FullDiskButton.SetEnabled(false);
 
   Banner.LoadBitmapResource("Bmp1");
+  // The backup choice of the last run; it is stored anew at every change.
+  if (const std::optional<bool> wanted = App().UserSettings().ReadFlag(BackupSetting)) {
+    BackupBox.SetChecked(*wanted);
+  }
   Refresh();
+}
+
+void MainWindow::BackupBoxChange() {
+  backupWanted_ = BackupBox.Checked();
+  App().UserSettings().WriteFlag(BackupSetting, BackupBox.Checked());
 }
 
 std::string MainWindow::RandomTitle() {
@@ -130,6 +154,24 @@ void MainWindow::ShowIdle() {
   StatusLine.SetHint(texts::HintIdle);
 }
 
+// The last status stays until the next scan: how the work ended, how long it took, and where
+// its backups went, which a click on it opens.
+void MainWindow::ShowEnd() {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - scanStart_);
+  std::string status = stopRequested_ ? texts::Stopped(elapsed) : texts::Finished(elapsed);
+  backupFolderShown_.clear();
+  if (backupsMade_) {
+    backupFolderShown_ = fs::CurrentFileSystem().BackupRoot();
+    // The root ends in a separator, which the folder's name does not need.
+    if (backupFolderShown_.size() > 1) backupFolderShown_.pop_back();
+    status += texts::BackupsIn(ShownPath(backupFolderShown_));
+  }
+  StatusLine.SetPanelText(0, status);
+  StatusLine.SetHint(backupFolderShown_.empty()
+                         ? std::string(texts::HintIdle)
+                         : texts::HintOpenBackups + ShownPath(backupFolderShown_));
+}
+
 namespace {
 
 // What the user reads when the pointer rests on a row: what happened and why.
@@ -144,19 +186,35 @@ std::optional<ListRow> NoticeRow(const PageNotice& notice) {
   return ListRow{ShownPath(notice.path), {texts::NotRead}, Red, Reason(notice)};
 }
 
-// The page's row, a failed repair in red with its reason; then a row for a backup that could
-// not be made.
+const char* TreatmentText(Treatment treatment) {
+  switch (treatment) {
+    case Treatment::Cleaned:
+      return texts::Cleaned;
+    case Treatment::NotCleaned:
+      return texts::NotCleaned;
+    case Treatment::Restored:
+      return texts::Restored;
+    case Treatment::Restorable:
+      return texts::Restorable;
+    case Treatment::NotRestored:
+      return texts::NotRestored;
+    case Treatment::Found:
+      break;
+  }
+  return texts::Found;
+}
+
+// The page's row, a failure in red with its reason; then a row for a backup that could not
+// be made.
 void AppendOutcomeRows(const PageOutcome& outcome, std::vector<ListRow>& rows) {
   std::string tip;
   for (const PageNotice& notice : outcome.notices) {
     if (notice.event == ScanEvent::BackupFailed) continue;
     tip += (tip.empty() ? "" : "\n") + Reason(notice);
   }
-  if (outcome.Failed()) {
-    rows.push_back({ShownPath(outcome.path), {texts::NotCleaned}, Red, tip});
-  } else {
-    rows.push_back({ShownPath(outcome.path), {texts::Cleaned}, std::nullopt, tip});
-  }
+  const std::optional<std::uint32_t> colour =
+      outcome.Failed() ? std::optional<std::uint32_t>(Red) : std::nullopt;
+  rows.push_back({ShownPath(outcome.path), {TreatmentText(outcome.treatment)}, colour, tip});
   for (const PageNotice& notice : outcome.notices) {
     if (notice.event != ScanEvent::BackupFailed) continue;
     rows.push_back({ShownPath(notice.path), {texts::NotBackedUp}, std::nullopt, Reason(notice)});
@@ -179,7 +237,9 @@ void MainWindow::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
     if (scanning) StatusLine.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
     if (hinted) StatusLine.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
     if (counts) {
-      StatusLine.SetPanelText(1, texts::Counts(counts->infected, counts->cleaned, counts->failed));
+      StatusLine.SetPanelText(
+          1, restoring_ ? texts::RestoreCounts(counts->cleaned, counts->failed)
+                        : texts::Counts(counts->infected, counts->cleaned, counts->failed));
     }
     scanning = hinted = nullptr;
     counts = nullptr;
@@ -190,6 +250,9 @@ void MainWindow::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
       scanning = hinted = &shown->path;
     } else if (auto* treated = std::get_if<PageTreated>(&call)) {
       AppendOutcomeRows(treated->outcome, rows);
+      if (treated->outcome.treatment == Treatment::Cleaned && !treated->outcome.backup.empty()) {
+        backupsMade_ = true;
+      }
       scanning = &treated->outcome.path;
       counts = &treated->counts;
     } else if (auto* told = std::get_if<NoticeTold>(&call)) {

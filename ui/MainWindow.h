@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,13 +20,15 @@
 
 namespace pagescour::ui {
 
-enum class ScanKind { FullDisk, ChosenFolder };
+// What a worker does: scan every drive or the chosen folder (a dry run of either changes
+// nothing), or put back the backups under the chosen folder.
+enum class ScanKind { FullDisk, ChosenFolder, Restore };
 
 // Makes the worker of a scan and starts it. Throws when no worker can be had.
 using WorkerFactory = std::function<std::unique_ptr<TThread>(
     ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate, ScanJob job)>;
 
-// The workers of the real engine: FullDiskScanThread and ChosenFolderScanThread.
+// The workers of the real engine: FullDiskScanThread, ChosenFolderScanThread, RestoreThread.
 WorkerFactory EngineWorkers();
 
 // The program's one window. It shows a scan's progress for the workers (ScanSink) and
@@ -53,6 +56,16 @@ class MainWindow : public Form, public ScanSink {
   void FolderButtonClick();
   // The completion handler of every worker; also called directly when none could be made.
   void ScanThreadEnded();
+  // The result list's context menu.
+  void CheckOnlyClick();
+  void RestoreClick();
+  void CopyClick();
+  void ExportClick();
+  // A click on a status panel: the counts jump to the next red row, the last status opens
+  // the backup folder it names.
+  void StatusLinePanelClick(std::size_t panel);
+  // Selects the first red row after the selected one, wrapping round; false with none.
+  bool SelectNextFailure();
   // Ten characters of 0-9 and A-F, drawn anew at every call.
   static std::string RandomTitle();
 
@@ -66,14 +79,24 @@ class MainWindow : public Form, public ScanSink {
   void SetWorkerFactory(WorkerFactory factory) { makeWorker_ = std::move(factory); }
   // A worker was made and its completion handler has not run yet.
   bool WorkerPending() const { return worker_ != nullptr; }
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // Tests decide how long a scan took.
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+  // The folder the last status names as holding the backups; empty when it names none.
+  const std::string& BackupFolderShown() const { return backupFolderShown_; }
 
  private:
-  void StartScan(ScanKind kind, Button& own, Button& other);
+  enum class Changes { Made, None };
+  void StartScan(ScanKind kind, Button& own, Button& other, Changes changes = Changes::Made);
+  // The checks before work that the list's menu starts: no worker, a code, a folder.
+  bool ReadyForMenuWork(const char* prompt);
   void StopScan(Button& own, const std::string& idleCaption);
   bool RefusedWhileWorkerPending(Button& clicked);
-  bool ChooseFolderToScan();
+  bool ChooseFolderToScan(const char* prompt);
   void ShowScanStart();
   void ShowIdle();
+  void ShowEnd();
+  void BackupBoxChange();
   bool MultiLineCodeConfirmed();
   void ApplyDisplayBatch(std::vector<DisplayCall>& batch);
 
@@ -82,6 +105,14 @@ class MainWindow : public Form, public ScanSink {
   // Written by the UI thread whenever BackupBox changes, read by the worker.
   std::atomic<bool> backupWanted_{false};
   WorkerFactory makeWorker_;
+  Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+  std::chrono::steady_clock::time_point scanStart_;
+  // What the running or last work was: whether a stop was asked for, whether it was a
+  // restore, whether it made a backup.
+  bool stopRequested_ = false;
+  bool restoring_ = false;
+  bool backupsMade_ = false;
+  std::string backupFolderShown_;
   DisplayQueue display_;
   // Last, so it is released first: the worker may still post into display_.
   std::unique_ptr<TThread> worker_;

@@ -53,16 +53,16 @@ void MainWindow::FolderButtonClick() {
   }
   if (RefusedWhileWorkerPending(FolderButton)) return;
   if (!MultiLineCodeConfirmed()) return;
-  if (!ChooseFolderToScan()) return;
+  if (!ChooseFolderToScan(texts::FolderPrompt)) return;
   StartScan(ScanKind::ChosenFolder, FolderButton, FullDiskButton);
 }
 
 // A click that ends in a repair of every page on the machine must not come from a slip: a
 // folder that is the whole file system is asked about once more, and kept only on OK.
-bool MainWindow::ChooseFolderToScan() {
+bool MainWindow::ChooseFolderToScan(const char* prompt) {
   ScanState& state = TheScanState();
   std::string folder = state.ChosenFolder;
-  if (!SelectDirectory(App().UserDialogs(), texts::FolderPrompt, folder)) {
+  if (!SelectDirectory(App().UserDialogs(), prompt, folder)) {
     state.ChosenFolder = folder;  // emptied when it named no folder any more
     return false;
   }
@@ -96,11 +96,16 @@ bool MainWindow::RefusedWhileWorkerPending(Button& clicked) {
   return true;
 }
 
-void MainWindow::StartScan(ScanKind kind, Button& own, Button& other) {
+void MainWindow::StartScan(ScanKind kind, Button& own, Button& other, Changes changes) {
   ScanState& state = TheScanState();
   state.CodeToRemove = CodeBox.Text();
   state.ScanDone = false;
   state.ResetCounts();
+  scanStart_ = clock_();
+  stopRequested_ = false;
+  restoring_ = kind == ScanKind::Restore;
+  backupsMade_ = false;
+  backupFolderShown_.clear();  // the last status that named it is replaced now
 
   own.SetCaption(texts::Stop);
   ShowScanStart();
@@ -109,6 +114,7 @@ void MainWindow::StartScan(ScanKind kind, Button& own, Button& other) {
   state.ScanActive = true;
   try {
     ScanOptions options = OptionsForCodes(CodesFromTyped(state.CodeToRemove));
+    options.dryRun = changes == Changes::None;
     options.backup = [this] { return BackupWanted(); };
     options.threads = state.ScanThreads;
     worker_ = makeWorker_(
@@ -116,13 +122,17 @@ void MainWindow::StartScan(ScanKind kind, Button& own, Button& other) {
         ScanJob{std::move(options), *this, ScanRun{state.ScanActive, state.ScanDone, state},
                 state.ChosenFolder});
   } catch (const std::exception&) {
+    stopRequested_ = true;
     state.ScanActive = false;
     state.ScanDone = true;
     ScanThreadEnded();
+    // Nothing ran, so there is no time to tell.
+    ShowIdle();
   }
 }
 
 void MainWindow::StopScan(Button& own, const std::string& idleCaption) {
+  stopRequested_ = true;
   TheScanState().ScanActive = false;
   own.SetCaption(idleCaption);
   own.SetEnabled(false);
@@ -138,7 +148,7 @@ void MainWindow::ScanThreadEnded() {
   if (hadCode) FullDiskButton.SetEnabled(true);
   FolderButton.SetCaption(texts::ChosenFolderIdle);
   if (hadCode) FolderButton.SetEnabled(true);
-  ShowIdle();
+  ShowEnd();
 
   if (TheScanState().CloseRequested) Close();
 }
@@ -152,6 +162,7 @@ void MainWindow::FormCloseQuery(bool& CanClose) {
   CanClose = false;
   if (App().MessageBox(texts::CloseQuestion, texts::QuestionCaption) != Answer::Ok) return;
   state.CloseRequested = true;
+  stopRequested_ = true;
   state.ScanActive = false;
   // The worker may have ended while the question was open.
   if (state.ScanDone) CanClose = true;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <string>
+
 #include "texts/ResultTexts.h"
 
 // The window's texts, in UTF-8 like every text of the controls layer; each backend converts
@@ -29,5 +32,36 @@ inline constexpr const char* MultiLineCodeQuestion =
     "要清除的代码有多行，将逐字查找下面这几行（换行按 LF 与 CRLF 两种都查找）：";
 
 using pagescour::texts::Counts;
+using pagescour::texts::Found;
+using pagescour::texts::NotRestored;
+using pagescour::texts::Restorable;
+using pagescour::texts::Restored;
+
+inline constexpr const char* CheckFolderPrompt = "选择只检查的路径（不做修改）";
+inline constexpr const char* RestoreFolderPrompt = "选择要恢复备份的路径";
+inline constexpr const char* ExportPrompt = "导出结果";
+inline constexpr const char* ExportName = "pagescour-结果.csv";
+// The result list's context menu.
+inline constexpr const char* MenuCheckOnly = "只检查…";
+inline constexpr const char* MenuRestore = "恢复备份…";
+inline constexpr const char* MenuCopy = "复制";
+inline constexpr const char* MenuExport = "导出…";
+inline constexpr const char* HintOpenBackups = "单击打开备份文件夹：";
+
+// A span of time as the status bar tells it: "3.2 秒" below a minute, "2 分 5 秒" below an hour,
+// "1 小时 2 分 5 秒" beyond.
+std::string Duration(std::chrono::milliseconds elapsed);
+// The last status of a scan that ran to its end or was stopped: "已完成，用时 3.2 秒".
+inline std::string Finished(std::chrono::milliseconds elapsed) {
+  return "已完成，用时 " + Duration(elapsed);
+}
+inline std::string Stopped(std::chrono::milliseconds elapsed) {
+  return "已停止，用时 " + Duration(elapsed);
+}
+// Told after the last status where the scan made backups.
+inline std::string BackupsIn(const std::string& shownFolder) { return "；备份在 " + shownFolder; }
+inline std::string ExportFailed(const std::string& shownFile) { return "无法写入 " + shownFile; }
+inline std::string Exported(const std::string& shownFile) { return "已导出到 " + shownFile; }
+using pagescour::texts::RestoreCounts;
 
 }  // namespace pagescour::ui::texts

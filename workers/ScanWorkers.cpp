@@ -1,5 +1,6 @@
 #include "workers/ScanWorkers.h"
 
+#include "engine/Restore.h"
 #include "engine/ScanContext.h"
 #include "engine/Walk.h"
 #include "engine/fs/FileSystem.h"
@@ -44,6 +45,22 @@ void ChosenFolderScanThread::Execute() {
     if (context.active) ScanFolder(context, Job().folder);
   } catch (...) {
     // ScanFolder throws nothing; the scan ends like any other.
+  }
+  EndScan();
+}
+
+void RestoreThread::Execute() {
+  try {
+    const ScanOptions& options = Job().options;
+    if (options.matcher && Job().run.active) {
+      RestoreRequest request{*options.matcher, options.occurrences, fs::CurrentFileSystem(),
+                             Job().run.active};
+      request.dryRun = options.dryRun;
+      request.pieceSize = options.pieceSize;
+      RestoreFolder(request, Job().sink, Job().folder);
+    }
+  } catch (...) {
+    // RestoreFolder throws nothing; the restore ends like any scan.
   }
   EndScan();
 }

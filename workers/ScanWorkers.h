@@ -62,4 +62,15 @@ class ChosenFolderScanThread final : public ScanThread {
   void Execute() override;
 };
 
+// Puts back the backups of the pages under the job's folder (RestoreFolder), undoing the
+// repair its options make; a dry run of the options only lists what would be put back.
+class RestoreThread final : public ScanThread {
+ public:
+  using ScanThread::ScanThread;
+  ~RestoreThread() override { WaitFor(); }
+
+ protected:
+  void Execute() override;
+};
+
 }  // namespace pagescour

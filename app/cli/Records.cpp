@@ -12,15 +12,15 @@ std::string_view OutcomeText(Outcome outcome) {
     case Outcome::NotCleaned:
       return texts::NotCleaned;
     case Outcome::Restored:
-      return "恢复成功";
+      return texts::Restored;
     case Outcome::NotRestored:
-      return "恢复失败";
+      return texts::NotRestored;
     case Outcome::Restorable:
-      return "可恢复";
+      return texts::Restorable;
     case Outcome::Found:
       break;
   }
-  return "感染";
+  return texts::Found;
 }
 
 std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed,
@@ -31,7 +31,7 @@ std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned, st
 }
 
 std::string RecordWriter::RestoreCounts(std::int32_t restored, std::int32_t failed) const {
-  return "恢复：" + std::to_string(restored) + " 失败：" + std::to_string(failed) + "\n";
+  return texts::RestoreCounts(restored, failed) + "\n";
 }
 
 std::string LineRecords::Record(std::string_view path, Outcome outcome) const {

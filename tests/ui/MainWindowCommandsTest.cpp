@@ -55,6 +55,9 @@ constexpr const char* Folder = "扫描特定路径";
 constexpr const char* Stop = "停止扫描";
 constexpr const char* Idle = "空闲";
 constexpr const char* Started = "扫描开始";
+// The last status: how the scan ended and how long it took (the test clock's one step).
+constexpr const char* Done = "已完成，用时 1.5 秒";
+constexpr const char* Halted = "已停止，用时 1.5 秒";
 
 using enum Step;
 
@@ -73,10 +76,10 @@ const Sequence Sequences[] = {
      {FullDisk, false, Folder, false, Started, Run::Stopping, 1, 0, 0, false}},
     {"full_disk_stop_then_end",
      {TypeCode, ClickFullDisk, ClickFullDisk, EndWorker},
-     {FullDisk, true, Folder, true, Idle, Run::Idle, 1, 0, 0, false}},
+     {FullDisk, true, Folder, true, Halted, Run::Idle, 1, 0, 0, false}},
     {"full_disk_runs_to_its_end",
      {TypeCode, ClickFullDisk, EndWorker},
-     {FullDisk, true, Folder, true, Idle, Run::Idle, 1, 0, 0, false}},
+     {FullDisk, true, Folder, true, Done, Run::Idle, 1, 0, 0, false}},
     {"folder_start",
      {TypeCode, PickFolder, ClickFolder},
      {FullDisk, false, Stop, true, Started, Run::Running, 1, 0, 0, false}},
@@ -85,7 +88,10 @@ const Sequence Sequences[] = {
      {FullDisk, false, Folder, false, Started, Run::Stopping, 1, 0, 0, false}},
     {"folder_stop_then_end",
      {TypeCode, PickFolder, ClickFolder, ClickFolder, EndWorker},
-     {FullDisk, true, Folder, true, Idle, Run::Idle, 1, 0, 0, false}},
+     {FullDisk, true, Folder, true, Halted, Run::Idle, 1, 0, 0, false}},
+    {"next_scan_replaces_the_last_status",
+     {TypeCode, ClickFullDisk, EndWorker, ClickFullDisk},
+     {Stop, true, Folder, false, Started, Run::Running, 2, 0, 0, false}},
     {"folder_cancel_changes_nothing",
      {TypeCode, CancelFolder, ClickFolder},
      {FullDisk, true, Folder, true, Idle, Run::Idle, 0, 0, 0, false}},
@@ -97,7 +103,7 @@ const Sequence Sequences[] = {
      {FullDisk, false, Folder, false, Idle, Run::Idle, 0, 0, 0, true}},
     {"close_after_a_scan_asks_nothing",
      {TypeCode, ClickFullDisk, EndWorker, CloseWindow},
-     {FullDisk, true, Folder, true, Idle, Run::Idle, 1, 0, 0, true}},
+     {FullDisk, true, Folder, true, Done, Run::Idle, 1, 0, 0, true}},
     {"close_running_cancel_keeps_scanning",
      {TypeCode, ClickFullDisk, AnswerCancel, CloseWindow},
      {Stop, true, Folder, false, Started, Run::Running, 1, 1, 0, false}},
@@ -106,10 +112,10 @@ const Sequence Sequences[] = {
      {Stop, true, Folder, false, Started, Run::Stopping, 1, 1, 0, false}},
     {"close_running_ok_closes_at_worker_end",
      {TypeCode, ClickFullDisk, AnswerOk, CloseWindow, EndWorker},
-     {FullDisk, true, Folder, true, Idle, Run::Idle, 1, 1, 0, true}},
+     {FullDisk, true, Folder, true, Halted, Run::Idle, 1, 1, 0, true}},
     {"close_folder_scan_ok_closes_at_worker_end",
      {TypeCode, PickFolder, ClickFolder, AnswerOk, CloseWindow, EndWorker},
-     {FullDisk, true, Folder, true, Idle, Run::Idle, 1, 1, 0, true}},
+     {FullDisk, true, Folder, true, Halted, Run::Idle, 1, 1, 0, true}},
     {"close_while_stopping_asks",
      {TypeCode, ClickFullDisk, ClickFullDisk, AnswerCancel, CloseWindow},
      {FullDisk, false, Folder, false, Started, Run::Stopping, 1, 1, 0, false}},
@@ -118,7 +124,7 @@ const Sequence Sequences[] = {
      {Stop, false, Folder, false, Started, Run::Running, 1, 0, 0, false}},
     {"code_emptied_during_scan_then_end",
      {TypeCode, ClickFullDisk, EmptyCode, EndWorker},
-     {FullDisk, true, Folder, true, Idle, Run::Idle, 1, 0, 0, false}},
+     {FullDisk, true, Folder, true, Done, Run::Idle, 1, 0, 0, false}},
     {"other_start_refused_while_running",
      {TypeCode, ClickFullDisk, EmptyCode, TypeCode, ClickFolder},
      {Stop, true, Folder, false, Started, Run::Running, 1, 0, 1, false}},

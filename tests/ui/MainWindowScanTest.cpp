@@ -1,7 +1,9 @@
 // Scans through the window with the real workers and engine, on the headless backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/fs/FileSystem.h"
@@ -48,7 +50,7 @@ TEST_F(RealScan, ChosenFolderRowsCountsAndIdleTexts) {
     EXPECT_EQ(rows[row].subItems[0], row == 1 ? "清除失败" : "清除成功") << row;
   }
   EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：4 清除：3 失败：1");
-  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "已完成，用时 1.5 秒");
   EXPECT_EQ(form.StatusLine.Hint(), "status:idle");
   EXPECT_EQ(ReadFile(tree_.infectedPaths[0]), "<html></html>\n");
   EXPECT_NE(ReadFile(tree_.infectedPaths[1]).find(InjectedCode), std::string::npos);
@@ -97,6 +99,74 @@ TEST_F(RealScan, BackupFollowsTheCheckBox) {
   const std::string backup =
       tree_.backups.String() + tree_.infectedPaths[0] + ".rename";  // the path's own "/"
   EXPECT_NE(ReadFile(backup).find(InjectedCode), std::string::npos) << backup;
+}
+
+// The menu's entry with this caption, chosen as the user does.
+void ChooseMenu(MainWindow& form, const std::string& caption) {
+  const std::vector<MenuCommand>& menu = form.ResultList.ContextMenu();
+  for (std::size_t index = 0; index < menu.size(); ++index) {
+    if (menu[index].caption == caption) return form.ResultList.MenuChosen(index);
+  }
+  ADD_FAILURE() << "no menu entry " << caption;
+}
+
+TEST_F(RealScan, CheckOnlyListsTheInfectedPagesAndChangesNothing) {
+  std::vector<std::string> before;
+  for (const std::string& page : tree_.infectedPaths) before.push_back(ReadFile(page));
+  window_.form->BackupBox.SetChecked(true);
+  window_.Dialogs().AnswerFolder(tree_.folder.String());
+  ChooseMenu(*window_.form, "只检查…");
+  EXPECT_EQ(window_.form->FolderButton.Caption(), "停止扫描") << "stopped as a scan is";
+  ASSERT_TRUE(WaitForIdle());
+
+  const auto& rows = window_.form->ResultList.Rows();
+  ASSERT_EQ(rows.size(), tree_.infectedPaths.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_EQ(rows[row].caption, tree_.infectedPaths[row]);
+    EXPECT_EQ(rows[row].subItems[0], "感染");
+    EXPECT_EQ(ReadFile(tree_.infectedPaths[row]), before[row]) << "unchanged";
+  }
+  EXPECT_EQ(window_.form->StatusLine.Panel(1).text, "感染：4 清除：0 失败：0");
+  EXPECT_EQ(window_.form->StatusLine.Panel(0).text, "已完成，用时 1.5 秒") << "no backups";
+  EXPECT_FALSE(std::filesystem::exists(tree_.backups.Path() / tree_.folder.String().substr(1)));
+}
+
+// A scan with backups says where they went and opens that folder on a click; the restore from
+// the menu puts every page back, its rows appended below the scan's.
+TEST_F(RealScan, BackupsAreShownAndTheRestorePutsThePagesBack) {
+  std::vector<std::string> before;
+  for (const std::string& page : tree_.infectedPaths) before.push_back(ReadFile(page));
+  MainWindow& form = *window_.form;
+  form.BackupBox.SetChecked(true);
+  window_.Dialogs().AnswerFolder(tree_.folder.String());
+  form.FolderButton.Click();
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_EQ(ReadFile(tree_.infectedPaths[0]), "<html></html>\n");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "已完成，用时 1.5 秒；备份在 " + tree_.backups.String());
+  EXPECT_EQ(form.StatusLine.Hint(), "单击打开备份文件夹：" + tree_.backups.String());
+  form.StatusLine.PanelClicked(0);
+  EXPECT_EQ(window_.app.OpenedFolders(), std::vector<std::string>{tree_.backups.String()});
+
+  window_.Dialogs().AnswerFolder(tree_.folder.String());
+  ChooseMenu(form, "恢复备份…");
+  ASSERT_TRUE(WaitForIdle());
+  const auto& rows = form.ResultList.Rows();
+  const std::size_t pages = tree_.infectedPaths.size();
+  ASSERT_EQ(rows.size(), 2 * pages);
+  std::vector<std::string> restored;
+  for (std::size_t row = pages; row < rows.size(); ++row) {
+    EXPECT_EQ(rows[row].subItems[0], "恢复成功") << rows[row].caption << " " << rows[row].tip;
+    restored.push_back(rows[row].caption);
+  }
+  std::sort(restored.begin(), restored.end());
+  EXPECT_EQ(restored, tree_.infectedPaths);
+  for (std::size_t page = 0; page < pages; ++page) {
+    EXPECT_EQ(ReadFile(tree_.infectedPaths[page]), before[page]);
+  }
+  EXPECT_EQ(form.StatusLine.Panel(1).text, "恢复：4 失败：0");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "已完成，用时 1.5 秒") << "a restore makes no backups";
+  form.StatusLine.PanelClicked(0);
+  EXPECT_EQ(window_.app.OpenedFolders().size(), 1u) << "the status names no folder now";
 }
 
 TEST_F(RealScan, FullDiskWalksTheScannedKindsOnly) {

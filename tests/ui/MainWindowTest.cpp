@@ -100,7 +100,7 @@ TEST(MainWindowProgress, ShowsRowsCountsAndTextsOfAScanInOrder) {
   EXPECT_EQ(rows[1].color, Red);
   EXPECT_EQ(rows[2].color, std::nullopt);
   EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：3 清除：2 失败：1");
-  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "已完成，用时 1.5 秒");
   EXPECT_EQ(form.StatusLine.Hint(), "status:idle");
 }
 
@@ -160,7 +160,7 @@ TEST(MainWindowProgress, CompletionHandlerRunsAfterEveryDisplayCall) {
     ASSERT_EQ(rows[row].subItems[0], results[row].cleaned ? "清除成功" : "清除失败");
   }
   EXPECT_EQ(form.StatusLine.Panel(1).text, "感染：20000 清除：17142 失败：2858");
-  EXPECT_EQ(form.StatusLine.Panel(0).text, "空闲");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "已完成，用时 1.5 秒");
 }
 
 TEST(MainWindowProgress, BackupWantedFollowsTheCheckBoxAcrossThreads) {

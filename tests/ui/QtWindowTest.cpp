@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -50,8 +51,10 @@ TEST(QtWindow, StartUpWidgets) {
 
   auto* button3 = window.Find<QPushButton>("FullDiskButton");
   auto* button1 = window.Find<QPushButton>("FolderButton");
-  EXPECT_EQ(button3->text(), "全盘扫描");
-  EXPECT_EQ(button1->text(), "扫描特定路径");
+  EXPECT_EQ(button3->text(), "全盘扫描(&A)");
+  EXPECT_EQ(button1->text(), "扫描特定路径(&F)");
+  EXPECT_EQ(button3->shortcut(), QKeySequence(QStringLiteral("Alt+A"))) << "the mnemonic";
+  EXPECT_EQ(button1->shortcut(), QKeySequence(QStringLiteral("Alt+F")));
   EXPECT_FALSE(button3->isEnabled());
   EXPECT_FALSE(button1->isEnabled());
   EXPECT_EQ(button1->geometry(), QRect(176, 304, 121, 41));
@@ -109,9 +112,9 @@ TEST(QtWindow, RealFolderScanByMouseAndKeyboard) {
     EXPECT_EQ(rows.index(row, 1).data().toString(), row == 1 ? "清除失败" : "清除成功") << row;
   }
   EXPECT_EQ(window.PanelText(1), "感染：4 清除：3 失败：1");
-  EXPECT_EQ(window.PanelText(0), "空闲");
+  EXPECT_EQ(window.PanelText(0), "已完成，用时 1.5 秒");
   EXPECT_EQ(window.Find<QWidget>("StatusLine")->toolTip(), "status:idle");
-  EXPECT_EQ(button1->text(), "扫描特定路径");
+  EXPECT_EQ(button1->text(), "扫描特定路径(&F)");
   EXPECT_TRUE(button1->isEnabled());
   EXPECT_EQ(pagescour::testing::ReadFile(tree.infectedPaths[0]), "<html></html>\n");
 
@@ -289,6 +292,54 @@ TEST(QtWindow, ARowsReasonIsItsTooltip) {
   }
 }
 
+// A click on the counts selects the next red row in the table and scrolls it into view.
+TEST(QtWindow, FailureCountClickSelectsAndShowsTheNextRedRow) {
+  QtWindow window(*TheApplication);
+  for (int row = 0; row < 300; ++row) {
+    const bool failed = row == 250;
+    window.form->ResultList.AppendRow({"/site/" + std::to_string(row) + ".htm",
+                                       {failed ? "清除失败" : "清除成功"},
+                                       failed ? std::optional<std::uint32_t>(Red) : std::nullopt});
+  }
+  auto* list = window.Find<QTableView>("ResultList");
+  const auto labels = window.Find<QWidget>("StatusLine")->findChildren<QLabel*>();
+  QTest::mouseClick(labels.at(1), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  const QModelIndexList selected = list->selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected.front().row(), 250);
+  EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(selected.front())))
+      << "scrolled into view";
+}
+
+// The list's context menu offers its four commands; 复制 puts the selected rows on the
+// clipboard.
+TEST(QtWindow, ContextMenuCopiesTheSelectedRows) {
+  QtWindow window(*TheApplication);
+  window.form->ResultList.AppendRow({"/site/a.htm", {"清除成功"}});
+  window.form->ResultList.AppendRow({"/site/b.htm", {"清除失败"}, Red, "清除失败：拒绝访问"});
+  auto* list = window.Find<QTableView>("ResultList");
+  QCoreApplication::processEvents();
+  list->selectRow(1);
+  QStringList entries;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, &entries] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    poll->stop();
+    poll->deleteLater();
+    for (QAction* action : menu->actions()) {
+      entries << action->text();
+      if (action->text() == QStringLiteral("复制")) menu->setActiveAction(action);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  poll->start(10);
+  emit list->customContextMenuRequested(list->visualRect(window.Rows().index(1, 0)).center());
+  EXPECT_EQ(entries, QStringList({"只检查…", "恢复备份…", "复制", "导出…"}));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "/site/b.htm\t清除失败\t清除失败：拒绝访问\n");
+}
+
 // Runs answer with the folder dialog once it is open, from within its own loop.
 void WithFolderDialog(std::function<void(QFileDialog&)> answer) {
   auto* poll = new QTimer;
@@ -345,7 +396,7 @@ TEST(QtFolderDialog, OpensAtHomeAndReturnsOnlyAPickedFolder) {
 
 // Qt lists no folder whose name is not UTF-8; the dialog says how to reach one, and takes its
 // path typed with the rows' escapes.
-TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsEscapedPath) {
+TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsPathAsRowsShowIt) {
   TemporaryFolder home;
   const std::string gbk = home.String() + "/\xca\xd7";  // not UTF-8
   std::filesystem::create_directory(gbk);
@@ -361,6 +412,13 @@ TEST(QtFolderDialog, ReachesAFolderNamedInGbkByItsEscapedPath) {
   });
   EXPECT_EQ(qt::QtDialogs().ChooseFolder("选择扫描路径", home.String()), gbk);
   EXPECT_TRUE(placeholder.contains("\\xHH")) << placeholder.toStdString();
+
+  // The same folder as its row shows it, decoded and marked.
+  WithFolderDialog([&](QFileDialog& dialog) {
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText("首 [GB18030]");
+    ChooseButton(dialog)->click();
+  });
+  EXPECT_EQ(qt::QtDialogs().ChooseFolder("选择扫描路径", home.String()), gbk);
 }
 
 // The folder list speaks Chinese whatever the process's locale: a folder's type and its date,

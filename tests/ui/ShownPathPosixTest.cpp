@@ -9,7 +9,7 @@
 namespace pagescour::ui::testing {
 namespace {
 
-TEST(ShownPath, EscapesWhatUtf8CannotShowAndNothingElse) {
+TEST(ShownPath, DecodesWholeGb18030PathsAndEscapesWhatNeitherEncodingShows) {
   struct Case {
     const char* name;
     std::string path;
@@ -19,15 +19,22 @@ TEST(ShownPath, EscapesWhatUtf8CannotShowAndNothingElse) {
       {"plain", "/srv/www/a.htm", "/srv/www/a.htm"},
       {"chinese_utf8", "/srv/主页/首页.htm", "/srv/主页/首页.htm"},
       {"four_byte_utf8", "/a/\xf0\x9f\x98\x80.htm", "/a/\xf0\x9f\x98\x80.htm"},
-      // GBK for 首页: its last two bytes happen to be UTF-8 for U+04B3, shown as such.
-      {"gbk_name", "/tmp/site/\xca\xd7\xd2\xb3.htm", "/tmp/site/\\xca\\xd7\u04b3.htm"},
+      // GBK for 新闻/首页: the whole path is GB18030, shown decoded with the mark, although
+      // the last two bytes alone happen to be UTF-8 for U+04B3.
+      {"gbk_names", "/tmp/\xd0\xc2\xce\xc5/\xca\xd7\xd2\xb3.htm", "/tmp/新闻/首页.htm [GB18030]"},
+      {"gbk_with_controls", "/a\tb/\xca\xd7\\x", "/a\\tb/首\\\\x [GB18030]"},
+      {"utf8_that_ends_like_the_mark", "/a [GB18030]", "/a \\x5bGB18030]"},
       {"backslash_in_name", "/a\\b.htm", "/a\\\\b.htm"},
       {"text_that_reads_as_an_escape", "/a\\xca.htm", "/a\\\\xca.htm"},
       {"controls", "/a\tb\nc\rd\x01\x7f", "/a\\tb\\nc\\rd\\x01\\x7f"},
-      {"overlong", "/\xc0\xaf", "/\\xc0\\xaf"},
+      // Neither UTF-8 nor GB18030 (0xff starts nothing in either): every byte outside ASCII
+      // is escaped, also the two that would be UTF-8 on their own.
+      {"neither", "/\xca\xd7\xd2\xb3\xff.htm", "/\\xca\\xd7\\xd2\\xb3\\xff.htm"},
+      // Bytes that UTF-8 refuses but that are whole GB18030 characters are read as those.
+      {"overlong", "/\xc0\xaf", "/蜡 [GB18030]"},
+      {"cut_at_the_end", "/\xe4\xb8", "/涓 [GB18030]"},
       {"surrogate", "/\xed\xa0\x80", "/\\xed\\xa0\\x80"},
       {"beyond_unicode", "/\xf4\x90\x80\x80", "/\\xf4\\x90\\x80\\x80"},
-      {"cut_at_the_end", "/\xe4\xb8", "/\\xe4\\xb8"},
       {"lead_before_ascii", "/\xe4/x", "/\\xe4/x"},
   };
   for (const Case& c : cases) {
@@ -44,18 +51,18 @@ TEST(PathFromShown, TakesEitherHexCaseAndRefusesABackslashThatStartsNoEscape) {
   }
 }
 
-// A name that is not UTF-8 is shown with its bytes escaped, in its row, panel 0 and the hint.
-TEST(MainWindowProgress, NamesThatAreNotTextShowEscaped) {
+// A name in GBK is shown decoded, marked, in its row, panel 0 and the hint.
+TEST(MainWindowProgress, GbkNamesShowDecoded) {
   HeadlessWindow window;
   MainWindow& form = *window.form;
-  const std::string gbk = "/tmp/site/\xca\xd7\xd2\xb3.htm";
+  const std::string gbk = "/tmp/\xd0\xc2\xce\xc5/\xca\xd7\xd2\xb3.htm";
   form.ShowScanning(gbk);
   testing::ReportTreated(form, gbk, true, 1, 1, 0);
   window.app.ProcessPostedCalls();
   ASSERT_EQ(form.ResultList.Rows().size(), 1u);
-  EXPECT_EQ(form.ResultList.Rows()[0].caption, "/tmp/site/\\xca\\xd7\u04b3.htm");
-  EXPECT_EQ(form.StatusLine.Panel(0).text, "正在扫描：/tmp/site/\\xca\\xd7\u04b3.htm");
-  EXPECT_EQ(form.StatusLine.Hint(), "正在扫描：/tmp/site/\\xca\\xd7\u04b3.htm");
+  EXPECT_EQ(form.ResultList.Rows()[0].caption, "/tmp/新闻/首页.htm [GB18030]");
+  EXPECT_EQ(form.StatusLine.Panel(0).text, "正在扫描：/tmp/新闻/首页.htm [GB18030]");
+  EXPECT_EQ(form.StatusLine.Hint(), "正在扫描：/tmp/新闻/首页.htm [GB18030]");
 }
 
 }  // namespace

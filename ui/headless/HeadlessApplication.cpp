@@ -40,10 +40,17 @@ class NullImagePeer final : public NullPeer<ImagePeer> {
   bool LoadBitmapResource(const std::string&) override { return true; }
 };
 
-class NullListViewPeer final : public NullPeer<ListViewPeer> {
+// Keeps the selection, which only the list's own calls change here.
+class HeadlessListViewPeer final : public NullPeer<ListViewPeer> {
  public:
   void BeginAppend(std::size_t, std::size_t) override {}
   void EndAppend() override {}
+  std::vector<std::size_t> SelectedRows() const override { return selected_; }
+  void SelectRows(const std::vector<std::size_t>& rows) override { selected_ = rows; }
+  void SetMenu(const std::vector<std::string>&) override {}
+
+ private:
+  std::vector<std::size_t> selected_;
 };
 
 class NullStatusBarPeer final : public NullPeer<StatusBarPeer> {
@@ -73,7 +80,7 @@ class HeadlessToolkit final : public Toolkit {
   }
   std::unique_ptr<ImagePeer> MakePeer(Image&) override { return std::make_unique<NullImagePeer>(); }
   std::unique_ptr<ListViewPeer> MakePeer(ListView&) override {
-    return std::make_unique<NullListViewPeer>();
+    return std::make_unique<HeadlessListViewPeer>();
   }
   std::unique_ptr<LabelPeer> MakePeer(Label&) override {
     return std::make_unique<NullCaptionPeer<LabelPeer>>();

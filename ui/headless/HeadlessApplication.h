@@ -34,7 +34,11 @@ class HeadlessApplication final : public Application {
 
   void Beep() override { ++beeps_; }
   void OpenUrl(const std::string& address) override { openedUrls_.push_back(address); }
+  void OpenFolder(const std::string& folder) override { openedFolders_.push_back(folder); }
+  void CopyText(const std::string& text) override { clipboard_ = text; }
   std::size_t Beeps() const { return beeps_; }
+  const std::vector<std::string>& OpenedFolders() const { return openedFolders_; }
+  const std::string& Clipboard() const { return clipboard_; }
   const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
 
  protected:
@@ -45,6 +49,8 @@ class HeadlessApplication final : public Application {
   CallQueue calls_;
   std::size_t beeps_ = 0;
   std::vector<std::string> openedUrls_;
+  std::vector<std::string> openedFolders_;
+  std::string clipboard_;
 };
 
 }  // namespace pagescour::ui::headless

@@ -38,4 +38,20 @@ std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& prom
   return next.folder;
 }
 
+void ScriptedDialogs::AnswerSaveFile(std::optional<std::string> file) {
+  files_.push_back(std::move(file));
+}
+
+std::optional<std::string> ScriptedDialogs::ChooseSaveFile(const std::string& prompt,
+                                                           const std::string& suggestedName) {
+  history_.push_back({Shown::Kind::SaveFile, prompt, suggestedName});
+  if (files_.empty()) {
+    ++unexpected_;
+    return std::nullopt;
+  }
+  std::optional<std::string> next = std::move(files_.front());
+  files_.pop_front();
+  return next;
+}
+
 }  // namespace pagescour::ui::headless

@@ -15,23 +15,28 @@ namespace pagescour::ui::headless {
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Shown {
-    enum class Kind { Question, Folder } kind;
+    enum class Kind { Question, Folder, SaveFile } kind;
     std::string text;     // the question, or the folder prompt
-    std::string caption;  // the question's caption, or the folder preselected
+    std::string caption;  // the question's caption, the folder preselected, the name offered
   };
 
   void AnswerQuestion(Answer answer, std::function<void()> whileOpen = {});
   // nullopt cancels the folder dialog.
   void AnswerFolder(std::optional<std::string> folder, std::function<void()> whileOpen = {});
 
+  // nullopt cancels the save dialog.
+  void AnswerSaveFile(std::optional<std::string> file);
+
   Answer AskOkCancel(const std::string& text, const std::string& caption) override;
   std::optional<std::string> ChooseFolder(const std::string& prompt,
                                           const std::string& initial) override;
+  std::optional<std::string> ChooseSaveFile(const std::string& prompt,
+                                            const std::string& suggestedName) override;
 
   // Every dialog opened so far, oldest first.
   const std::vector<Shown>& History() const { return history_; }
   // Answers scripted but not used yet.
-  std::size_t Unused() const { return questions_.size() + folders_.size(); }
+  std::size_t Unused() const { return questions_.size() + folders_.size() + files_.size(); }
   // Dialogs opened without a scripted answer; they were cancelled.
   std::size_t Unexpected() const { return unexpected_; }
 
@@ -46,6 +51,7 @@ class ScriptedDialogs final : public Dialogs {
   };
   std::deque<QuestionAnswer> questions_;
   std::deque<FolderAnswer> folders_;
+  std::deque<std::optional<std::string>> files_;
   std::vector<Shown> history_;
   std::size_t unexpected_ = 0;
 };

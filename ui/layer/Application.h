@@ -7,6 +7,7 @@
 
 #include "ui/layer/Dialogs.h"
 #include "ui/layer/Form.h"
+#include "ui/layer/Settings.h"
 #include "ui/layer/Toolkit.h"
 #include "workers/DisplayThread.h"
 
@@ -27,6 +28,10 @@ class Application : public DisplayThread {
   Dialogs& UserDialogs() { return *dialogs_; }
   // Tests put in dialogs that answer from a script.
   void SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+  // Where the user's lasting choices are kept.
+  SettingsStore& UserSettings() { return *settings_; }
+  // Tests put in a store of their own.
+  void SetSettings(std::unique_ptr<SettingsStore> settings) { settings_ = std::move(settings); }
   Answer MessageBox(const std::string& text, const std::string& caption) {
     return dialogs_->AskOkCancel(text, caption);
   }
@@ -52,14 +57,22 @@ class Application : public DisplayThread {
   virtual void Beep() = 0;
   // Opens the address in the user's web browser; the outcome is not reported.
   virtual void OpenUrl(const std::string& address) = 0;
+  // Opens the folder (a path as the engine names it) in the system's file browser; the
+  // outcome is not reported.
+  virtual void OpenFolder(const std::string& folder) = 0;
+  // Puts the text (UTF-8) on the clipboard as the user's copy would.
+  virtual void CopyText(const std::string& text) = 0;
 
  protected:
-  explicit Application(std::unique_ptr<Dialogs> dialogs) : dialogs_(std::move(dialogs)) {}
+  explicit Application(std::unique_ptr<Dialogs> dialogs,
+                       std::unique_ptr<SettingsStore> settings = std::make_unique<MemorySettings>())
+      : dialogs_(std::move(dialogs)), settings_(std::move(settings)) {}
   virtual void TitleChanged(const std::string& title) = 0;
 
  private:
   std::string title_;
   std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<SettingsStore> settings_;
 };
 
 }  // namespace pagescour::ui

@@ -20,6 +20,12 @@ class Dialogs {
   // folder to select at the start. The chosen folder's full path, or nullopt on cancel.
   virtual std::optional<std::string> ChooseFolder(const std::string& prompt,
                                                   const std::string& initial) = 0;
+
+  // A save dialog offering "CSV (*.csv)" and "文本 (*.txt)", asking before it replaces a
+  // file. The chosen file's full path, with the chosen type's extension where the user gave
+  // none; nullopt on cancel.
+  virtual std::optional<std::string> ChooseSaveFile(const std::string& prompt,
+                                                    const std::string& suggestedName) = 0;
 };
 
 // The folder selection forms use: offers folder when it names an existing folder and

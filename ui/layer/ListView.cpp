@@ -1,5 +1,6 @@
 #include "ui/layer/ListView.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -28,6 +29,26 @@ void ListView::AppendRow(ListRow row) {
 
 void ListView::CaptionEdited(std::size_t row, const std::string& caption) {
   if (row < rows_.size()) rows_[row].caption = caption;
+}
+
+std::vector<std::size_t> ListView::SelectedRows() const { return peer_->SelectedRows(); }
+
+void ListView::SelectRows(std::vector<std::size_t> rows) {
+  std::erase_if(rows, [this](std::size_t row) { return row >= rows_.size(); });
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  peer_->SelectRows(rows);
+}
+
+void ListView::SetContextMenu(std::vector<MenuCommand> commands) {
+  menu_ = std::move(commands);
+  std::vector<std::string> captions;
+  for (const MenuCommand& command : menu_) captions.push_back(command.caption);
+  peer_->SetMenu(captions);
+}
+
+void ListView::MenuChosen(std::size_t index) {
+  if (index < menu_.size() && menu_[index].OnClick) menu_[index].OnClick();
 }
 
 }  // namespace pagescour::ui

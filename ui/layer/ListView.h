@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ struct ListRow {
   std::string tip = {};
 };
 
+// One entry of a list's context menu.
+struct MenuCommand {
+  std::string caption;
+  std::function<void()> OnClick;
+};
+
 // A list in report style: a header of columns over rows that are only ever appended.
 // The user may edit a row's caption in place.
 class ListView : public Control {
@@ -42,9 +49,21 @@ class ListView : public Control {
   // The user edited a caption in place.
   void CaptionEdited(std::size_t row, const std::string& caption);
 
+  // The rows selected now, in ascending order; none on a list without them.
+  std::vector<std::size_t> SelectedRows() const;
+  // Selects exactly these rows (indices past the end are left out) and shows the first.
+  void SelectRows(std::vector<std::size_t> rows);
+
+  // The menu the list opens on a right click or the menu key.
+  void SetContextMenu(std::vector<MenuCommand> commands);
+  const std::vector<MenuCommand>& ContextMenu() const { return menu_; }
+  // The user chose the menu's entry at index; peers report it here.
+  void MenuChosen(std::size_t index);
+
  private:
   std::vector<ListColumn> columns_;
   std::vector<ListRow> rows_;
+  std::vector<MenuCommand> menu_;
   std::unique_ptr<ListViewPeer> peer_;
 };
 

@@ -79,15 +79,21 @@ void Edit::TextChanged(std::string text) {
   if (OnChange) OnChange();
 }
 
-Button::Button(Container& parent, std::string name, Bounds bounds, std::string caption)
-    : Control(&parent, std::move(name), bounds), caption_(std::move(caption)) {
+Button::Button(Container& parent, std::string name, Bounds bounds, std::string caption,
+               char mnemonic)
+    : Control(&parent, std::move(name), bounds), caption_(std::move(caption)), mnemonic_(mnemonic) {
   peer_ = Widgets().MakePeer(*this);
   Attach(*peer_);
 }
 
 void Button::SetCaption(const std::string& caption) {
   caption_ = caption;
-  peer_->SetCaption(caption);
+  peer_->SetCaption(ShownCaption());
+}
+
+std::string Button::ShownCaption() const {
+  if (mnemonic_ == 0) return caption_;
+  return caption_ + "(&" + mnemonic_ + ")";
 }
 
 void Button::Click() {

@@ -97,16 +97,22 @@ class Edit : public Control {
 
 class Button : public Control {
  public:
-  Button(Container& parent, std::string name, Bounds bounds, std::string caption);
+  // mnemonic: the letter that Alt presses the button with, whatever its caption; none for 0.
+  Button(Container& parent, std::string name, Bounds bounds, std::string caption,
+         char mnemonic = 0);
   NotifyEvent OnClick;
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // The caption as the widget shows it: the mnemonic after it as "(&X)", which both toolkits
+  // underline and bind to Alt+X.
+  std::string ShownCaption() const;
   // A click: fires OnClick unless the button is disabled.
   void Click();
 
  private:
   std::string caption_;
+  char mnemonic_;
   std::unique_ptr<ButtonPeer> peer_;
 };
 

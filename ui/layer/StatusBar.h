@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ class StatusBar : public Control {
   std::size_t PanelCount() const { return panels_.size(); }
   const StatusPanel& Panel(std::size_t index) const { return panels_.at(index); }
   void SetPanelText(std::size_t index, const std::string& text);
+
+  // A click on the panel at this index.
+  std::function<void(std::size_t panel)> OnPanelClick;
+  // Peers report a click here.
+  void PanelClicked(std::size_t index) {
+    if (index < panels_.size() && OnPanelClick) OnPanelClick(index);
+  }
 
  private:
   std::vector<StatusPanel> panels_;

@@ -53,11 +53,18 @@ class ListViewPeer : public ControlPeer {
   // follows once they are there.
   virtual void BeginAppend(std::size_t first, std::size_t count) = 0;
   virtual void EndAppend() = 0;
+  // The rows the user has selected, in ascending order.
+  virtual std::vector<std::size_t> SelectedRows() const = 0;
+  // Selects exactly these rows, moves the focus mark to the first and scrolls it into view.
+  virtual void SelectRows(const std::vector<std::size_t>& rows) = 0;
+  // The context menu's entries, in order; a choice is reported to the list by its index.
+  virtual void SetMenu(const std::vector<std::string>& captions) = 0;
 };
 
 class StatusBarPeer : public ControlPeer {
  public:
   virtual void SetPanelText(std::size_t panel, const std::string& text) = 0;
+  // Clicks on a panel are reported to the bar (StatusBar::PanelClicked) by every peer.
 };
 
 class FormPeer : public CaptionPeer {

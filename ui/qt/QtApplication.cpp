@@ -1,5 +1,6 @@
 #include "ui/qt/QtApplication.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -8,6 +9,8 @@
 #include <QUrl>
 
 #include "ui/qt/QtDialogs.h"
+#include "ui/qt/QtPeer.h"
+#include "ui/qt/QtSettings.h"
 
 // The resources live in this static library; naming their initialiser keeps the linker
 // from dropping them. It must be called outside any namespace.
@@ -32,7 +35,7 @@ double ScreenScale() {
 }  // namespace
 
 QtApplication::QtApplication(int& argc, char** argv)
-    : Application(std::make_unique<QtDialogs>()),
+    : Application(std::make_unique<QtDialogs>(), std::make_unique<QtSettingsStore>()),
       application_(std::make_unique<QApplication>(argc, argv)) {
   InitialisePagescourResources();
   translationLoaded_ = translator_.load(QStringLiteral("qtbase_zh_CN"),
@@ -65,6 +68,15 @@ void QtApplication::Beep() { QApplication::beep(); }
 void QtApplication::OpenUrl(const std::string& address) {
   // Handed to the desktop's URL opener as one argument; no shell sees it.
   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+void QtApplication::OpenFolder(const std::string& folder) {
+  // The desktop's opener (xdg-open) shows a folder in the user's file browser.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(FromLocal(folder)));
+}
+
+void QtApplication::CopyText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(FromLocal(text));
 }
 
 // On Linux the task bar shows the window's caption, which the form sets to the same text.

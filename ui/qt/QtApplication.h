@@ -23,6 +23,8 @@ class QtApplication final : public Application {
   void Run(Form& mainForm) override;
   void Beep() override;
   void OpenUrl(const std::string& address) override;
+  void OpenFolder(const std::string& folder) override;
+  void CopyText(const std::string& text) override;
 
   // Whether Qt's Chinese texts were found and installed.
   bool TranslationLoaded() const { return translationLoaded_; }

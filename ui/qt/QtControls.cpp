@@ -10,27 +10,10 @@
 #include <limits>
 
 #include "ui/layer/LineMarks.h"
+#include "ui/qt/ClickableLabel.h"
 
 namespace pagescour::ui::qt {
 namespace {
-
-// A picture that reports a click: a press and a release inside it.
-class ClickableLabel final : public QLabel {
- public:
-  ClickableLabel(QWidget* parent, std::function<void()> onClick)
-      : QLabel(parent), onClick_(std::move(onClick)) {}
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-      onClick_();
-    }
-    QLabel::mouseReleaseEvent(event);
-  }
-
- private:
-  std::function<void()> onClick_;
-};
 
 // Keeps a line edit to one line without losing any: each line break that text typed or
 // pasted brings is shown as the line mark, and the box is told which break the marks stand for.
@@ -144,7 +127,7 @@ void QtEditPeer::SetText(const std::string& text) { edit_->setText(FromLocal(tex
 QtButtonPeer::QtButtonPeer(const QtToolkit& toolkit, Button& button)
     : QtPeer(toolkit, button, new QPushButton(ParentWidgetOf(button))),
       button_(static_cast<QPushButton*>(Widget())) {
-  button_->setText(FromLocal(button.Caption()));
+  button_->setText(FromLocal(button.ShownCaption()));
   button_->setAutoDefault(false);
   QObject::connect(button_, &QPushButton::clicked, [&button] { button.Click(); });
 }

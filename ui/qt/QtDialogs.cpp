@@ -1,6 +1,7 @@
 #include "ui/qt/QtDialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTreeView>
 #include <filesystem>
 #include <system_error>
@@ -22,7 +24,8 @@ namespace {
 // Qt's folder dialog, made to return only a folder the user picked: selected or typed, or
 // moved into. Its choose button, with nothing picked, would return the folder the dialog
 // opened at, which the user never chose. Qt lists no folder whose name is not UTF-8; such a
-// folder is reached by its path typed with the window's escapes (\xHH), as its rows show it.
+// folder is reached by its path typed as the window's rows show it: with escapes (\xHH), or
+// decoded from GB18030 with " [GB18030]" after it.
 class FolderDialog final : public QFileDialog {
  public:
   FolderDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {}
@@ -33,8 +36,19 @@ class FolderDialog final : public QFileDialog {
     moved_ = startIsChoice;
     connect(this, &QFileDialog::directoryEntered, this, [this] { moved_ = true; });
     if (QLineEdit* name = NameField()) {
+      // Qt greys out its choose button for a name it cannot find, which a GB18030 name shown
+      // decoded is; this runs after Qt's own check.
+      connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.trimmed().endsWith(GbMark())) return;
+        if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+          if (QPushButton* choose = buttons->button(QDialogButtonBox::Open)) {
+            choose->setEnabled(true);
+          }
+        }
+      });
       name->setPlaceholderText(
-          QStringLiteral("名称不是 UTF-8 的文件夹不在列表中：请输入其路径，这些字节写作 \\xHH"));
+          QStringLiteral("名称不是 UTF-8 的文件夹不在列表中：请按结果列表的写法输入其路径"
+                         "（字节写作 \\xHH，或 GB18030 名称后加 [GB18030]）"));
     }
   }
 
@@ -48,7 +62,8 @@ class FolderDialog final : public QFileDialog {
       QApplication::beep();
       return;
     }
-    if (typed.contains(QLatin1Char('\\'))) {
+    // A name as the window's rows show it: escaped bytes, or decoded from GB18030 and marked.
+    if (typed.contains(QLatin1Char('\\')) || typed.endsWith(GbMark())) {
       AcceptEscaped(typed);
       return;
     }
@@ -56,6 +71,7 @@ class FolderDialog final : public QFileDialog {
   }
 
  private:
+  static QString GbMark() { return QStringLiteral(" [GB18030]"); }
   QLineEdit* NameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
   void AcceptEscaped(const QString& typed) {
@@ -130,6 +146,27 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt,
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   if (dialog.EscapedChoice()) return dialog.EscapedChoice();
   if (dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return ToLocal(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+}
+
+std::optional<std::string> QtDialogs::ChooseSaveFile(const std::string& prompt,
+                                                     const std::string& suggestedName) {
+  QFileDialog dialog(QApplication::activeWindow(), FromLocal(prompt));
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setOptions(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  const QString csv = QStringLiteral("CSV (*.csv)");
+  dialog.setNameFilters({csv, QStringLiteral("文本 (*.txt)")});
+  // A name typed without an extension gets the chosen type's.
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog, [&dialog, csv](const QString& filter) {
+        dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+      });
+  dialog.setDirectory(QDir::homePath());
+  dialog.selectFile(FromLocal(suggestedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return ToLocal(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 

@@ -11,6 +11,8 @@ class QtDialogs final : public Dialogs {
   Answer AskOkCancel(const std::string& text, const std::string& caption) override;
   std::optional<std::string> ChooseFolder(const std::string& prompt,
                                           const std::string& initial) override;
+  std::optional<std::string> ChooseSaveFile(const std::string& prompt,
+                                            const std::string& suggestedName) override;
 };
 
 }  // namespace pagescour::ui::qt

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
 #include <QTableView>
+#include <algorithm>
 
 namespace pagescour::ui::qt {
 
@@ -53,7 +56,7 @@ void ListRowsModel::BeginAppend(std::size_t first, std::size_t count) {
 void ListRowsModel::EndAppend() { endInsertRows(); }
 
 QtListViewPeer::QtListViewPeer(const QtToolkit& toolkit, ListView& list)
-    : QtPeer(toolkit, list, new QTableView(ParentWidgetOf(list))), model_(list) {
+    : QtPeer(toolkit, list, new QTableView(ParentWidgetOf(list))), list_(list), model_(list) {
   // A table view lays out rows by arithmetic, so appending to a long list costs the same
   // as to a short one.
   auto* view = static_cast<QTableView*>(Widget());
@@ -69,6 +72,50 @@ QtListViewPeer::QtListViewPeer(const QtToolkit& toolkit, ListView& list)
   view->horizontalHeader()->setStretchLastSection(false);
   for (std::size_t column = 0; column < list.Columns().size(); ++column) {
     view->setColumnWidth(static_cast<int>(column), toolkit.Scaled(list.Columns()[column].width));
+  }
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                   [this](const QPoint& at) { ShowMenu(at); });
+}
+
+std::vector<std::size_t> QtListViewPeer::SelectedRows() const {
+  std::vector<std::size_t> rows;
+  const auto* view = static_cast<const QTableView*>(Widget());
+  for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+    rows.push_back(static_cast<std::size_t>(index.row()));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void QtListViewPeer::SelectRows(const std::vector<std::size_t>& rows) {
+  auto* view = static_cast<QTableView*>(Widget());
+  QItemSelectionModel* selection = view->selectionModel();
+  selection->clearSelection();
+  for (std::size_t row : rows) {
+    selection->select(model_.index(static_cast<int>(row), 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  if (rows.empty()) return;
+  const QModelIndex first = model_.index(static_cast<int>(rows.front()), 0);
+  selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  view->scrollTo(first);
+}
+
+void QtListViewPeer::SetMenu(const std::vector<std::string>& captions) { menu_ = captions; }
+
+void QtListViewPeer::ShowMenu(const QPoint& at) {
+  if (menu_.empty()) return;
+  auto* view = static_cast<QTableView*>(Widget());
+  QMenu menu(view);
+  menu.setObjectName(QStringLiteral("ResultListMenu"));
+  std::vector<QAction*> actions;
+  for (const std::string& caption : menu_) actions.push_back(menu.addAction(FromLocal(caption)));
+  // The choice runs once the menu is gone: it may open a dialog of its own.
+  QAction* chosen = menu.exec(view->viewport()->mapToGlobal(at));
+  const auto found = std::find(actions.begin(), actions.end(), chosen);
+  if (chosen && found != actions.end()) {
+    list_.MenuChosen(static_cast<std::size_t>(found - actions.begin()));
   }
 }
 

@@ -33,9 +33,16 @@ class QtListViewPeer final : public QtPeer<ListViewPeer> {
   void BeginAppend(std::size_t first, std::size_t count) override;
   void EndAppend() override;
   void SetFont(const FontSpec& font) override;
+  std::vector<std::size_t> SelectedRows() const override;
+  void SelectRows(const std::vector<std::size_t>& rows) override;
+  void SetMenu(const std::vector<std::string>& captions) override;
 
  private:
+  void ShowMenu(const QPoint& at);
+
+  ListView& list_;
   ListRowsModel model_;
+  std::vector<std::string> menu_;
 };
 
 }  // namespace pagescour::ui::qt

@@ -3,12 +3,14 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "ui/qt/ClickableLabel.h"
+
 namespace pagescour::ui::qt {
 
 QtStatusBarPeer::QtStatusBarPeer(const QtToolkit& toolkit, StatusBar& bar)
     : QtPeer(toolkit, bar, new QFrame(ParentWidgetOf(bar))) {
   for (std::size_t index = 0; index < bar.PanelCount(); ++index) {
-    auto* panel = new QLabel(Widget());
+    auto* panel = new ClickableLabel(Widget(), [&bar, index] { bar.PanelClicked(index); });
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setContentsMargins(toolkit.Scaled(2), 0, toolkit.Scaled(2), 0);
     // A framed label indents its text by half an "x" of its own accord, which the widths

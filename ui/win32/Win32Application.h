@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,10 +29,16 @@ class Win32Application final : public Application {
   // Any thread; calls run on the UI thread in the order they were posted, from whatever
   // message loop it is in, modal ones included.
   void Post(std::function<void()> call) override;
+  // A timer message of the call window: it comes after input and painting, never before.
+  bool RunLater(std::chrono::milliseconds delay, std::function<void()> call) override;
   void Run(Form& mainForm) override;
   void Beep() override;
   // WinExec of explorer.exe with the address: the program's one use of the shell.
   void OpenUrl(const std::string& address) override;
+  // ShellExecuteW's "open" of the folder: the system's file browser shows it.
+  void OpenFolder(const std::string& folder) override;
+  // As CF_UNICODETEXT, its lines ended by CRLF as Windows programs expect them.
+  void CopyText(const std::string& text) override;
 
   // The first form made is the main window; it owns the dialogs.
   void FormCreated(HWND window);
@@ -38,6 +46,10 @@ class Win32Application final : public Application {
   // Tests put in a runner that records the command line instead of starting it.
   void SetShellRunner(std::function<void(const std::string&)> runner) {
     shellRunner_ = std::move(runner);
+  }
+  // Tests put in an opener that records the folder instead of showing it.
+  void SetFolderOpener(std::function<void(const std::string&)> opener) {
+    folderOpener_ = std::move(opener);
   }
 
  protected:
@@ -51,6 +63,10 @@ class Win32Application final : public Application {
     HRESULT result;
   };
   void RunPostedCalls();
+  // Asks for the next posted call: at once, or after input and painting where calls have
+  // kept the thread busy.
+  bool WakeUpForNextCall();
+  void TimerFired(UINT_PTR timer);
 
   ComApartment com_;
   std::unique_ptr<Win32Toolkit> toolkit_;
@@ -59,8 +75,13 @@ class Win32Application final : public Application {
   std::mutex mutex_;
   std::deque<std::function<void()>> calls_;
   bool wakeUpPosted_ = false;
+  // When the calls run back to back began: they give way to input after a while.
+  ULONGLONG callsBusySince_ = 0;
+  UINT_PTR lastTimer_ = 1;  // 1 is the wake-up's own timer
+  std::map<UINT_PTR, std::function<void()>> timers_;
   HWND mainWindow_ = nullptr;
   std::function<void(const std::string&)> shellRunner_;
+  std::function<void(const std::string&)> folderOpener_;
 };
 
 }  // namespace pagescour::ui::win32

@@ -200,7 +200,7 @@ HBRUSH Win32EditPeer::Coloured(HDC dc) {
 
 Win32ButtonPeer::Win32ButtonPeer(Win32Toolkit& toolkit, Button& button)
     : Win32Peer(toolkit, CreateControlWindow(toolkit, button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP,
-                                             0, button.Caption())),
+                                             0, button.ShownCaption())),
       button_(button) {}
 
 void Win32ButtonPeer::SetCaption(const std::string& caption) {

@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 #include <shlobj.h>
+// After windows.h: the common dialogs' header needs its types.
+#include <commdlg.h>
 
 #include <memory>
 #include <string>
@@ -117,6 +119,34 @@ std::optional<std::string> Win32Dialogs::ChooseFolder(const std::string& prompt,
   }
   path.resize(std::char_traits<char16_t>::length(path.c_str()));
   return fs::Utf8FromWide(path);
+}
+
+std::optional<std::string> Win32Dialogs::ChooseSaveFile(const std::string& prompt,
+                                                        const std::string& suggestedName) {
+  // Pairs of a type's name and its pattern, each ended by a NUL, the list by another.
+  const std::wstring filter = Wide("CSV (*.csv)") + L'\0' + L"*.csv" + L'\0' +
+                              Wide("文本 (*.txt)") + L'\0' + L"*.txt" + L'\0';
+  const std::wstring title = Wide(prompt);
+  // The longest path Windows has.
+  std::wstring file(32768, L'\0');
+  const std::wstring suggested = Wide(suggestedName);
+  file.replace(0, suggested.size(), suggested);
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = OwnerOf(application_);
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrTitle = title.c_str();
+  // Given a default, the dialog adds the chosen type's extension to a name typed without one.
+  dialog.lpstrDefExt = L"csv";
+  dialog.Flags =
+      OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (!::GetSaveFileNameW(&dialog)) return std::nullopt;
+  file.resize(std::char_traits<wchar_t>::length(file.c_str()));
+  return fs::Utf8FromWide(
+      std::u16string(reinterpret_cast<const char16_t*>(file.data()), file.size()));
 }
 
 }  // namespace pagescour::ui::win32

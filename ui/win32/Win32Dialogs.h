@@ -18,6 +18,9 @@ class Win32Dialogs final : public Dialogs {
   // otherwise ask), and the program's other windows are disabled.
   std::optional<std::string> ChooseFolder(const std::string& prompt,
                                           const std::string& initial) override;
+  // The system's save dialog; the extension of the chosen type is added to a name without one.
+  std::optional<std::string> ChooseSaveFile(const std::string& prompt,
+                                            const std::string& suggestedName) override;
 
  private:
   Win32Application& application_;

@@ -70,6 +70,56 @@ LRESULT Win32ListViewPeer::Notified(NMHDR& header) {
   }
 }
 
+std::vector<std::size_t> Win32ListViewPeer::SelectedRows() const {
+  std::vector<std::size_t> rows;
+  int row = -1;
+  while ((row = static_cast<int>(::SendMessageW(Handle(), LVM_GETNEXTITEM, row, LVNI_SELECTED))) >=
+         0) {
+    rows.push_back(static_cast<std::size_t>(row));
+  }
+  return rows;
+}
+
+void Win32ListViewPeer::SelectRows(const std::vector<std::size_t>& rows) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  // Item -1 is every item: the old selection goes.
+  ::SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(&state));
+  for (std::size_t row : rows) {
+    state.state = LVIS_SELECTED | (row == rows.front() ? LVIS_FOCUSED : 0);
+    ::SendMessageW(Handle(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+  }
+  if (!rows.empty()) ::SendMessageW(Handle(), LVM_ENSUREVISIBLE, rows.front(), FALSE);
+}
+
+// The menu opens where the pointer is, or from the keyboard below the focused row; the choice
+// is run once the menu has closed, as it may open a dialog of its own.
+bool Win32ListViewPeer::ContextMenu(POINT at) {
+  if (menu_.empty()) return false;
+  if (at.x == -1 && at.y == -1) {
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    const auto focused =
+        ::SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED);
+    if (focused < 0 ||
+        !::SendMessageW(Handle(), LVM_GETITEMRECT, focused, reinterpret_cast<LPARAM>(&row))) {
+      row = {};
+    }
+    at = {row.left, row.bottom};
+    ::ClientToScreen(Handle(), &at);
+  }
+  HMENU menu = ::CreatePopupMenu();
+  if (!menu) return false;
+  for (std::size_t index = 0; index < menu_.size(); ++index) {
+    ::AppendMenuW(menu, MF_STRING, index + 1, Wide(menu_[index]).c_str());
+  }
+  const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
+                                      at.y, 0, ::GetAncestor(Handle(), GA_ROOT), nullptr);
+  ::DestroyMenu(menu);
+  if (chosen > 0) list_.MenuChosen(static_cast<std::size_t>(chosen - 1));
+  return true;
+}
+
 LRESULT Win32ListViewPeer::Painting(NMLVCUSTOMDRAW& draw) const {
   if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
   if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;

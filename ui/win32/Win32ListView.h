@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/layer/ListView.h"
 #include "ui/win32/Win32Peer.h"
 
@@ -16,11 +19,16 @@ class Win32ListViewPeer final : public Win32Peer<ListViewPeer> {
   void EndAppend() override;
   void SetFont(const FontSpec& font) override;
   LRESULT Notified(NMHDR& header) override;
+  std::vector<std::size_t> SelectedRows() const override;
+  void SelectRows(const std::vector<std::size_t>& rows) override;
+  void SetMenu(const std::vector<std::string>& captions) override { menu_ = captions; }
+  bool ContextMenu(POINT at) override;
 
  private:
   void FillItem(LVITEMW& item) const;
   LRESULT Painting(NMLVCUSTOMDRAW& draw) const;
   ListView& list_;
+  std::vector<std::string> menu_;
 };
 
 }  // namespace pagescour::ui::win32

@@ -60,7 +60,8 @@ std::wstring ElidedInMiddle(HDC dc, const std::wstring& wide, int room) {
 // The layout gives the bar's place, so the bar does not move itself to the parent's bottom.
 Win32StatusBarPeer::Win32StatusBarPeer(Win32Toolkit& toolkit, StatusBar& bar)
     : Win32Peer(toolkit, CreateControlWindow(toolkit, bar, STATUSCLASSNAMEW,
-                                             CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER)) {
+                                             CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER)),
+      bar_(bar) {
   for (std::size_t panel = 0; panel < bar.PanelCount(); ++panel) {
     layoutWidths_.push_back(toolkit.Scaled(bar.Panel(panel).width));
     texts_.push_back(bar.Panel(panel).text);
@@ -97,6 +98,14 @@ void Win32StatusBarPeer::SetHint(const std::string& hint) {
 void Win32StatusBarPeer::SetFont(const FontSpec& font) {
   Win32Peer::SetFont(font);
   PlaceParts();
+}
+
+LRESULT Win32StatusBarPeer::Notified(NMHDR& header) {
+  if (header.code != NM_CLICK) return 0;
+  // The bar names the part under the pointer; a click beside every part names none.
+  const auto part = reinterpret_cast<NMMOUSE&>(header).dwItemSpec;
+  if (part < texts_.size()) bar_.PanelClicked(part);
+  return FALSE;
 }
 
 int Win32StatusBarPeer::PartPadding() const {

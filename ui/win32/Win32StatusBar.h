@@ -17,6 +17,7 @@ class Win32StatusBarPeer final : public Win32Peer<StatusBarPeer> {
   void SetPanelText(std::size_t panel, const std::string& text) override;
   void SetHint(const std::string& hint) override;
   void SetFont(const FontSpec& font) override;
+  LRESULT Notified(NMHDR& header) override;
 
   // The tooltip that shows the hint; for tests.
   HWND HintWindow() const { return tooltip_.get(); }
@@ -29,6 +30,7 @@ class Win32StatusBarPeer final : public Win32Peer<StatusBarPeer> {
   // The tool over the whole bar; it points into text, which must outlive its use.
   TTTOOLINFOW Tool(std::wstring& text) const;
 
+  StatusBar& bar_;
   std::vector<int> layoutWidths_;
   std::vector<std::string> texts_;  // whole, as the control holds them
   std::vector<int> widths_;

@@ -1,5 +1,7 @@
 #include "ui/win32/Win32Window.h"
 
+#include <windowsx.h>
+
 #include <vector>
 
 #include "ui/win32/Win32Text.h"
@@ -28,6 +30,13 @@ std::optional<LRESULT> RouteToChild(UINT message, WPARAM wParam, LPARAM lParam) 
       if (ChildControl* peer = PeerOf(header->hwndFrom)) return peer->Notified(*header);
       return std::nullopt;
     }
+    case WM_CONTEXTMENU:
+      // A child's default procedure hands the menu request to its parent, naming the child.
+      if (ChildControl* peer = PeerOf(reinterpret_cast<HWND>(wParam))) {
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (peer->ContextMenu(at)) return 0;
+      }
+      return std::nullopt;
     case WM_NOTIFYFORMAT:
       // Our windows are Unicode ones: list views and tooltips send their "W" notifications.
       return NFR_UNICODE;

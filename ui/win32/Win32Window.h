@@ -40,6 +40,9 @@ class ChildControl {
   virtual LRESULT Notified(NMHDR&) { return 0; }
   // WM_CTLCOLOR* for the control: the background brush, or nullptr for the system's colours.
   virtual HBRUSH Coloured(HDC) { return nullptr; }
+  // WM_CONTEXTMENU for the control, at a point on the screen or (-1, -1) from the keyboard;
+  // false leaves it to the default.
+  virtual bool ContextMenu(POINT) { return false; }
 };
 
 // Links a child control's window to its peer, so its parent finds the peer.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,10 +14,15 @@ namespace pagescour::ui::testing {
 // A MainWindow on the headless backend, its workers gated, from a fresh scan state.
 class HeadlessWindow {
  public:
-  HeadlessWindow() {
+  // settings: where the window keeps the user's choices; a store of its own when null.
+  explicit HeadlessWindow(std::unique_ptr<SettingsStore> settings = nullptr) {
     ResetScanState();
+    if (settings) app.SetSettings(std::move(settings));
     form = app.CreateForm<MainWindow>();
     form->SetWorkerFactory(workers.Factory());
+    // Every reading of the clock is a step later than the one before: a scan started and
+    // ended takes one step.
+    form->SetClock([this] { return now += ClockStep; });
     form->Show();
   }
   ~HeadlessWindow() {
@@ -33,6 +39,8 @@ class HeadlessWindow {
     return app.RunUntil([this] { return !form->WorkerPending(); });
   }
 
+  static constexpr std::chrono::milliseconds ClockStep{1500};
+  std::chrono::steady_clock::time_point now;
   headless::HeadlessApplication app;
   GatedWorkers workers;
   std::unique_ptr<MainWindow> form;

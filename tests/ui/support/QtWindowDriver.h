@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -31,7 +32,11 @@ class QtWindow {
     auto dialogs = std::make_unique<headless::ScriptedDialogs>();
     script_ = dialogs.get();
     application_.SetDialogs(std::move(dialogs));
+    // The user's own settings file is not the tests' to change.
+    application_.SetSettings(std::make_unique<MemorySettings>());
     form = application_.CreateForm<MainWindow>();
+    // Every reading of the clock is a step later: a scan started and ended takes one step.
+    form->SetClock([this] { return now_ += std::chrono::milliseconds(1500); });
     form->Show();
     QCoreApplication::processEvents();
   }
@@ -77,6 +82,7 @@ class QtWindow {
  private:
   qt::QtApplication& application_;
   headless::ScriptedDialogs* script_ = nullptr;
+  std::chrono::steady_clock::time_point now_;
 };
 
 }  // namespace pagescour::ui::testing

@@ -2,6 +2,7 @@
 // them runs a nested message loop (as a modal dialog does) while later ones are waiting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,39 @@ TEST(Win32Post, InOrderFromAnotherThreadAndThroughNestedLoops) {
   ASSERT_EQ(ran.size(), static_cast<std::size_t>(Calls)) << "none runs twice";
   for (int index = 0; index < Calls; ++index) ASSERT_EQ(ran[index], index);
   EXPECT_FALSE(wrongThread);
+}
+
+// A click by the mouse while calls keep coming is handled before they end: posted calls,
+// which the system hands out before input, must give way to it.
+TEST(Win32Post, AClickIsHandledWhileCallsKeepComing) {
+  Win32Window window;
+  MainWindow& form = *window.form;
+  form.CodeBox.SetText("code");
+  HWND button = Win32Window::Of(form.FullDiskButton);
+  constexpr int Calls = 4000;
+  int ran = 0;
+  int ranAtClick = -1;
+  form.FullDiskButton.OnClick = [&] { ranAtClick = ran; };
+  // Each call takes a while, as applying a batch of rows does: all of them take seconds.
+  for (int index = 0; index < Calls; ++index) {
+    TheApplication().Post([&] {
+      ++ran;
+      ::Sleep(1);
+    });
+  }
+  ::SetForegroundWindow(window.Window());
+  RECT bounds{};
+  ::GetWindowRect(button, &bounds);
+  ::SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(::SendInput(2, clicks, sizeof(INPUT)), 2u);
+  ASSERT_TRUE(PumpUntil([&] { return ran == Calls; }));
+  ASSERT_GE(ranAtClick, 0) << "the click was never handled";
+  EXPECT_LT(ranAtClick, Calls / 2) << "the click waited for most of the calls";
+  std::printf("the click was handled after %d of %d calls\n", ranAtClick, Calls);
 }
 
 }  // namespace

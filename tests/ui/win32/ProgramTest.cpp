@@ -94,7 +94,7 @@ std::string StartCheckAndClose() {
       if (child.className == STATUSCLASSNAMEA) status = child.text;  // panel 0
     }
     std::sort(buttons.begin(), buttons.end());
-    EXPECT_EQ(buttons, (std::vector<std::string>{"全盘扫描", "扫描特定路径"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"全盘扫描(&A)", "扫描特定路径(&F)"}));
     EXPECT_EQ(status, "空闲");
     ::PostMessageA(window, WM_CLOSE, 0, 0);
   } else {

@@ -82,7 +82,11 @@ Win32Window::Win32Window() {
   auto dialogs = std::make_unique<headless::ScriptedDialogs>();
   script_ = dialogs.get();
   TheApplication().SetDialogs(std::move(dialogs));
+  // The registry's choices are the user's, not the tests'.
+  TheApplication().SetSettings(std::make_unique<MemorySettings>());
   form = TheApplication().CreateForm<MainWindow>();
+  // Every reading of the clock is a step later: a scan started and ended takes one step.
+  form->SetClock([this] { return now_ += std::chrono::milliseconds(1500); });
   form->Show();
   Pump();
 }

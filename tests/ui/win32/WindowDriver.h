@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,7 @@ class Win32Window {
 
  private:
   headless::ScriptedDialogs* script_ = nullptr;
+  std::chrono::steady_clock::time_point now_;
 };
 
 }  // namespace pagescour::ui::testing

@@ -10,6 +10,7 @@
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/WindowTexts.h"
 #include "ui/win32/Win32Form.h"
+#include "ui/win32/Win32Settings.h"
 #include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::testing {
@@ -84,8 +85,8 @@ TEST(Win32Window, StartUpControls) {
   MainWindow& form = *window.form;
   HWND button3 = Win32Window::Of(form.FullDiskButton);
   HWND button1 = Win32Window::Of(form.FolderButton);
-  EXPECT_EQ(TextOf(button3), "全盘扫描");
-  EXPECT_EQ(TextOf(button1), "扫描特定路径");
+  EXPECT_EQ(TextOf(button3), "全盘扫描(&A)");
+  EXPECT_EQ(TextOf(button1), "扫描特定路径(&F)");
   EXPECT_FALSE(::IsWindowEnabled(button3));
   EXPECT_FALSE(::IsWindowEnabled(button1));
   RECT place{};
@@ -161,6 +162,98 @@ void SetClipboardText(HWND owner, const std::string& text) {
   ::CloseClipboard();
 }
 
+std::string ClipboardText(HWND owner) {
+  std::string text;
+  if (!::OpenClipboard(owner)) return "<no clipboard>";
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
+      text = win32::Narrow(units);
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return text;
+}
+
+// The entries of the open popup menu, read when it shows; it is then answered by keys.
+std::vector<std::string> menuEntries;
+int menuDownPresses = 0;
+
+BOOL CALLBACK FindPopupMenu(HWND window, LPARAM result) {
+  if (ClassOf(window) != "#32768" || !::IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
+}
+
+void CALLBACK AnswerMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND popup = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindPopupMenu, reinterpret_cast<LPARAM>(&popup));
+  if (!popup) return;
+  ::KillTimer(nullptr, timer);
+  auto menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
+  for (int item = 0; item < ::GetMenuItemCount(menu); ++item) {
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, item, text, static_cast<int>(std::size(text)), MF_BYPOSITION);
+    menuEntries.push_back(win32::Narrow(text));
+  }
+  // The menu's loop takes keys from the thread's queue.
+  for (int press = 0; press < menuDownPresses; ++press) {
+    ::PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+  }
+  ::PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// The list's context menu from the keyboard offers its four commands; 复制 puts the selected
+// rows on the clipboard, lines ended by CRLF.
+TEST(Win32Window, ContextMenuCopiesTheSelectedRows) {
+  Win32Window window;
+  MainWindow& form = *window.form;
+  form.ResultList.AppendRow({"C:\\site\\a.htm", {"清除成功"}});
+  form.ResultList.AppendRow({"C:\\site\\b.htm", {"清除失败"}, Red, "清除失败：拒绝访问"});
+  form.ResultList.SelectRows({1});
+  EXPECT_EQ(form.ResultList.SelectedRows(), std::vector<std::size_t>{1});
+  menuEntries.clear();
+  menuDownPresses = 3;
+  ::SetTimer(nullptr, 0, 50, AnswerMenu);
+  HWND list = Win32Window::Of(form.ResultList);
+  ::SendMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+  Pump();
+  EXPECT_EQ(menuEntries, (std::vector<std::string>{"只检查…", "恢复备份…", "复制", "导出…"}));
+  EXPECT_EQ(ClipboardText(window.Window()), "C:\\site\\b.htm\t清除失败\t清除失败：拒绝访问\r\n");
+}
+
+// Alt and a button's letter press it, as the dialog manager of the program's loop hands it on.
+TEST(Win32Window, AltAndTheLetterPressAButton) {
+  Win32Window window;
+  Win32Window::Type(Win32Window::Of(window.form->CodeBox), "code");
+  window.Dialogs().AnswerFolder(std::nullopt);
+  MSG alt{};
+  alt.hwnd = Win32Window::Of(window.form->CodeBox);
+  alt.message = WM_SYSCHAR;
+  alt.wParam = 'f';
+  alt.lParam = 1 << 29;  // the Alt key is down
+  EXPECT_TRUE(::IsDialogMessageW(window.Window(), &alt));
+  Pump();
+  ASSERT_EQ(window.Dialogs().History().size(), 1u) << "the folder button opened its dialog";
+  EXPECT_EQ(window.Dialogs().History()[0].kind, headless::ScriptedDialogs::Shown::Kind::Folder);
+}
+
+// A flag written to the registry is read back; one never written reads as none.
+TEST(Win32Settings, RegistryKeepsAFlag) {
+  win32::RegistrySettings settings;
+  settings.WriteFlag("test-flag", true);
+  EXPECT_EQ(settings.ReadFlag("test-flag"), true);
+  settings.WriteFlag("test-flag", false);
+  EXPECT_EQ(settings.ReadFlag("test-flag"), false);
+  EXPECT_EQ(settings.ReadFlag("never-written"), std::nullopt);
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\pagescour", 0, KEY_SET_VALUE, &key) ==
+      ERROR_SUCCESS) {
+    ::RegDeleteValueW(key, L"test-flag");
+    ::RegCloseKey(key);
+  }
+}
+
 // A one-line box that keeps every line of a paste: each line break shows as the mark, the
 // box's text keeps the breaks as pasted, and nothing is told as dropped.
 TEST(Win32Window, CodeBoxKeepsEveryLineOfAPaste) {
@@ -186,6 +279,16 @@ TEST(Win32Window, CodeBoxKeepsEveryLineOfAPaste) {
 // A folder of pages, one of them held open by another writer so that its repair fails; the
 // code typed into the box, the backup box ticked, the folder given through the layer's
 // dialogs, and FolderButton clicked.
+// A left click in the middle of a status bar part, as the mouse sends it.
+void ClickPart(HWND bar, int part) {
+  RECT bounds{};
+  ::SendMessageW(bar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&bounds));
+  const LPARAM at = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  ::SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageW(bar, WM_LBUTTONUP, 0, at);
+  Pump();
+}
+
 TEST(Win32Window, FolderScanDrivenThroughTheControls) {
   const std::string code = "<script src=http://bad.example.org/x.js></script>";
   TempFolder site;
@@ -221,9 +324,19 @@ TEST(Win32Window, FolderScanDrivenThroughTheControls) {
             (std::vector<std::string>{site / "a.htm|清除成功", site / "held.js|清除失败",
                                       site / "sub\\c.php|清除成功"}));
   EXPECT_EQ(window.PanelText(1), "感染：3 清除：2 失败：1");
-  EXPECT_EQ(window.PanelText(0), "空闲");
-  EXPECT_EQ(window.Hint(), "status:idle");
-  EXPECT_EQ(TextOf(Win32Window::Of(form.FolderButton)), "扫描特定路径");
+  EXPECT_EQ(window.PanelText(0), "已完成，用时 1.5 秒；备份在 C:\\!pagescour");
+  EXPECT_EQ(window.Hint(), "单击打开备份文件夹：C:\\!pagescour");
+  // A click on the last status opens the backups; one on the counts selects the red row.
+  std::vector<std::string> opened;
+  TheApplication().SetFolderOpener([&](const std::string& folder) { opened.push_back(folder); });
+  ClickPart(Win32Window::Of(form.StatusLine), 0);
+  EXPECT_EQ(opened, std::vector<std::string>{"C:\\!pagescour"});
+  TheApplication().SetFolderOpener(nullptr);
+  ClickPart(Win32Window::Of(form.StatusLine), 1);
+  const std::vector<std::size_t> selected = form.ResultList.SelectedRows();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(window.Cell(static_cast<int>(selected[0]), 1), "清除失败");
+  EXPECT_EQ(TextOf(Win32Window::Of(form.FolderButton)), "扫描特定路径(&F)");
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FolderButton)));
   EXPECT_TRUE(::IsWindowEnabled(Win32Window::Of(form.FullDiskButton)));
   EXPECT_EQ(pagescour::testing::ReadFile(site / "a.htm"), "<p></p>");
@@ -338,7 +451,7 @@ TEST(Win32Window, CloseBox) {
   window.form->SetWorkerFactory(workers.Factory());
   Win32Window::Type(Win32Window::Of(window.form->CodeBox), "code");
   Win32Window::Click(Win32Window::Of(window.form->FullDiskButton));
-  EXPECT_EQ(TextOf(Win32Window::Of(window.form->FullDiskButton)), "停止扫描");
+  EXPECT_EQ(TextOf(Win32Window::Of(window.form->FullDiskButton)), "停止扫描(&A)");
   EXPECT_EQ(window.PanelText(0), "扫描开始");
   EXPECT_EQ(window.Hint(), "status: begin");
   window.Dialogs().AnswerQuestion(Answer::Cancel);

@@ -1,0 +1,108 @@
+// Measures how soon the window answers Stop during a flood of results: a real folder scan of
+// many infected pages, and after a while a mouse click (SendInput) on the stop button. Prints
+// the time from the click to its handler and to the worker's end, and the rows shown after the
+// click; asserts nothing. Run by hand under Wine.
+// Usage: pagescour-stop-probe.exe [PAGES [INFECTED_EVERY]]   (defaults 20000 and 1; written
+// under C:\stop-probe-PAGES-INFECTED_EVERY)
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "ui/MainWindow.h"
+#include "ui/headless/ScriptedDialogs.h"
+#include "ui/win32/Win32Application.h"
+#include "ui/win32/Win32Peer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* Code = "<script src=http://bad.example.org/x.js></script>";
+
+struct Probe {
+  pagescour::ui::MainWindow* window = nullptr;
+  Clock::time_point clicked, handled, ended;
+  std::size_t rowsAtClick = 0, rowsAtHandler = 0;
+  bool clickSent = false, handlerRan = false;
+} probe;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void ClickStop() {
+  HWND button = pagescour::ui::win32::WindowOf(probe.window->FolderButton);
+  ::SetForegroundWindow(::GetAncestor(button, GA_ROOT));
+  RECT bounds{};
+  ::GetWindowRect(button, &bounds);
+  ::SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  probe.rowsAtClick = probe.window->ResultList.Rows().size();
+  probe.clicked = Clock::now();
+  probe.clickSent = true;
+  ::SendInput(2, clicks, sizeof(INPUT));
+}
+
+void CALLBACK Watch(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (!probe.clickSent) {
+    // Clicks once the flood is on.
+    if (probe.window->ResultList.Rows().size() >= 500) ClickStop();
+    return;
+  }
+  if (!probe.handlerRan || probe.window->WorkerPending()) return;
+  ::KillTimer(nullptr, timer);
+  probe.ended = Clock::now();
+  std::printf("click to handler: %.0f ms, click to the worker's end: %.0f ms\n",
+              Milliseconds(probe.clicked, probe.handled), Milliseconds(probe.clicked, probe.ended));
+  std::printf("rows at the click: %zu, when it was handled: %zu, at the end: %zu\n",
+              probe.rowsAtClick, probe.rowsAtHandler, probe.window->ResultList.Rows().size());
+  std::fflush(stdout);
+  ::ExitProcess(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pages = argc > 1 ? std::stoi(argv[1]) : 20000;
+  const int infectedEvery = argc > 2 ? std::stoi(argv[2]) : 1;
+  const std::filesystem::path folder =
+      "C:\\stop-probe-" + std::to_string(pages) + "-" + std::to_string(infectedEvery);
+  if (!std::filesystem::exists(folder / "done")) {
+    for (int page = 0; page < pages; ++page) {
+      const auto sub = folder / ("d" + std::to_string(page / 1000));
+      std::filesystem::create_directories(sub);
+      std::ofstream(sub / (std::to_string(page) + ".htm"))
+          << "<p>" << (page % infectedEvery == 0 ? Code : "clean") << "</p>";
+    }
+    std::ofstream(folder / "done") << pages;
+  }
+  using namespace pagescour::ui;
+  win32::Win32Application application;
+  application.SetSettings(std::make_unique<MemorySettings>());
+  auto dialogs = std::make_unique<headless::ScriptedDialogs>();
+  dialogs->AnswerFolder(folder.string());
+  application.SetDialogs(std::move(dialogs));
+  auto form = application.CreateForm<MainWindow>();
+  probe.window = form.get();
+  const NotifyEvent stop = form->FolderButton.OnClick;
+  form->FolderButton.OnClick = [stop] {
+    if (probe.clickSent && !probe.handlerRan) {
+      probe.handled = Clock::now();
+      probe.rowsAtHandler = probe.window->ResultList.Rows().size();
+      probe.handlerRan = true;
+    }
+    stop();
+  };
+  application.Post([&form] {
+    form->CodeBox.SetText(Code);
+    form->FolderButton.Click();
+    ::SetTimer(nullptr, 0, 10, Watch);
+  });
+  application.Run(*form);
+  return 0;
+}
