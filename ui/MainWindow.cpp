@@ -186,24 +186,6 @@ std::optional<ListRow> NoticeRow(const PageNotice& notice) {
   return ListRow{ShownPath(notice.path), {texts::NotRead}, Red, Reason(notice)};
 }
 
-const char* TreatmentText(Treatment treatment) {
-  switch (treatment) {
-    case Treatment::Cleaned:
-      return texts::Cleaned;
-    case Treatment::NotCleaned:
-      return texts::NotCleaned;
-    case Treatment::Restored:
-      return texts::Restored;
-    case Treatment::Restorable:
-      return texts::Restorable;
-    case Treatment::NotRestored:
-      return texts::NotRestored;
-    case Treatment::Found:
-      break;
-  }
-  return texts::Found;
-}
-
 // The page's row, a failure in red with its reason; then a row for a backup that could not
 // be made.
 void AppendOutcomeRows(const PageOutcome& outcome, std::vector<ListRow>& rows) {
@@ -214,7 +196,8 @@ void AppendOutcomeRows(const PageOutcome& outcome, std::vector<ListRow>& rows) {
   }
   const std::optional<std::uint32_t> colour =
       outcome.Failed() ? std::optional<std::uint32_t>(Red) : std::nullopt;
-  rows.push_back({ShownPath(outcome.path), {TreatmentText(outcome.treatment)}, colour, tip});
+  rows.push_back(
+      {ShownPath(outcome.path), {pagescour::texts::TreatmentText(outcome.treatment)}, colour, tip});
   for (const PageNotice& notice : outcome.notices) {
     if (notice.event != ScanEvent::BackupFailed) continue;
     rows.push_back({ShownPath(notice.path), {texts::NotBackedUp}, std::nullopt, Reason(notice)});

@@ -5,24 +5,6 @@
 
 namespace pagescour::cli {
 
-std::string_view OutcomeText(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Cleaned:
-      return texts::Cleaned;
-    case Outcome::NotCleaned:
-      return texts::NotCleaned;
-    case Outcome::Restored:
-      return texts::Restored;
-    case Outcome::NotRestored:
-      return texts::NotRestored;
-    case Outcome::Restorable:
-      return texts::Restorable;
-    case Outcome::Found:
-      break;
-  }
-  return texts::Found;
-}
-
 std::string RecordWriter::Counts(std::int32_t infected, std::int32_t cleaned, std::int32_t failed,
                                  std::int32_t unbacked) const {
   std::string line = texts::Counts(infected, cleaned, failed);
@@ -37,7 +19,7 @@ std::string RecordWriter::RestoreCounts(std::int32_t restored, std::int32_t fail
 std::string LineRecords::Record(std::string_view path, Outcome outcome) const {
   std::string record = EscapedPath(path, backslash_);
   record += '\t';
-  record.append(OutcomeText(outcome));
+  record.append(texts::TreatmentText(outcome));
   record += '\n';
   return record;
 }
@@ -45,7 +27,7 @@ std::string LineRecords::Record(std::string_view path, Outcome outcome) const {
 std::string NullRecords::Record(std::string_view path, Outcome outcome) const {
   std::string record(path);
   record += '\0';
-  record.append(OutcomeText(outcome));
+  record.append(texts::TreatmentText(outcome));
   record += '\0';
   return record;
 }

@@ -14,9 +14,6 @@ namespace pagescour::cli {
 // What became of one page, as its record tells it.
 using Outcome = Treatment;
 
-// The word a record gives an outcome.
-std::string_view OutcomeText(Outcome outcome);
-
 // Everything a record may tell of one file; each format tells what it can.
 struct FileRecord {
   std::string path;
