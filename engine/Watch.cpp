@@ -193,13 +193,13 @@ std::size_t Watcher::LiveRoots() const {
 }
 
 // A watched folder is its path as the user gave it: when that path leads elsewhere now, or
-// nowhere, what the watch holds open is no longer what it was asked to watch.
-// Looked at no more often than a stop is: the system wakes the watch for every change on a
-// file system it marks, most of them elsewhere.
+// nowhere, what the watch holds open is no longer what it was asked to watch. Looked at no
+// more often than a stop is: the system may wake the watch for changes elsewhere many times
+// a second.
 void Watcher::CheckRoots() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now < nextRootCheck_) return;
-  nextRootCheck_ = now + StopCheckInterval;
+  const auto checkedAt = std::chrono::steady_clock::now();
+  if (checkedAt < nextRootCheck_) return;
+  nextRootCheck_ = checkedAt + StopCheckInterval;
   for (Root& root : roots_) {
     if (!root.live) continue;
     const std::unique_ptr<fs::Folder> now = outer_.fileSystem.OpenFolder(root.path);
