@@ -125,11 +125,14 @@ class FanotifySource final : public ChangeSource {
     if (name >= end) return;
     const std::string entry(name, strnlen(name, static_cast<std::size_t>(end - name)));
     const bool folder = (event.mask & FAN_ONDIR) != 0;
-    // A folder renamed anywhere moves every folder beneath it: what was placed may be wrong,
-    // and a folder that was ignored may lie among the watched ones now.
-    if (folder && (event.mask & FAN_MOVED_TO) != 0) Forget();
+    // A folder renamed anywhere moves every folder beneath it: what was placed may be wrong.
+    const bool folderMoved = folder && (event.mask & FAN_MOVED_TO) != 0;
+    if (folderMoved) known_.clear();
     const std::optional<Place> place =
         Locate(info, std::string(handle, sizeof header + header.handle_bytes));
+    // Moved in among the watched ones, it or a folder beneath it may have been ignored where
+    // it was; moved elsewhere, what was ignored stays outside.
+    if (folderMoved && place) Forget();
     if (!place) return;
     Change::Kind kind = Change::Kind::Arrived;
     if (folder) {
