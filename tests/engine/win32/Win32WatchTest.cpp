@@ -44,6 +44,12 @@ class WatchRecorder : public testing::TestSink {
     const std::lock_guard lock(mutex_);
     return cleaned_;
   }
+  // Whether the page's repair was told, cleaned or not.
+  bool Told(const std::string& path) const {
+    const std::lock_guard lock(mutex_);
+    return std::find(cleaned_.begin(), cleaned_.end(), path) != cleaned_.end() ||
+           std::find(cleaned_.begin(), cleaned_.end(), "failed " + path) != cleaned_.end();
+  }
   std::vector<std::string> Gone() const {
     const std::lock_guard lock(mutex_);
     return gone_;
@@ -55,11 +61,13 @@ class WatchRecorder : public testing::TestSink {
   std::vector<std::string> gone_;
 };
 
-// The page as it is now, read beside a writer who holds it open.
-std::string ReadBesideWriter(const std::string& path) {
-  const HANDLE file =
-      ::CreateFileW(testing::SystemPath(path).c_str(), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+// The page as it is now, read beside whoever holds it open. The tests look at a page only
+// once its repair was told: Windows replaces no open file, and a repair meeting the test's
+// own look would fail.
+std::string ReadShared(const std::string& path) {
+  const HANDLE file = ::CreateFileW(testing::SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string content(4096, '\0');
   DWORD got = 0;
@@ -104,7 +112,8 @@ class Win32Watch : public ::testing::Test {
   void StartAndAwaitScan(const std::vector<std::string>& folders, const std::string& seeded) {
     ASSERT_TRUE(testing::WriteLongFile(seeded, Infected));
     Start(folders);
-    ASSERT_TRUE(Eventually([&] { return testing::ReadLongFile(seeded) == Cleaned; }));
+    ASSERT_TRUE(Eventually([&] { return recorder.Told(seeded); }));
+    ASSERT_EQ(ReadShared(seeded), Cleaned);
   }
 
   TempFolder fixture;
@@ -126,9 +135,9 @@ TEST_F(Win32Watch, PagesWrittenOrMadeInNewFoldersEndCleanAndTheStopEndsTheWatch)
   ASSERT_TRUE(testing::WriteLongFile(written, Infected));
   testing::CreateFolders(site + "\\a\\b\\c");
   ASSERT_TRUE(testing::WriteLongFile(nested, Infected));
-  EXPECT_TRUE(Eventually([&] {
-    return testing::ReadLongFile(written) == Cleaned && testing::ReadLongFile(nested) == Cleaned;
-  }));
+  EXPECT_TRUE(Eventually([&] { return recorder.Told(written) && recorder.Told(nested); }));
+  EXPECT_EQ(ReadShared(written), Cleaned);
+  EXPECT_EQ(ReadShared(nested), Cleaned);
   Stop();
   EXPECT_EQ(end.reason, WatchEnd::Reason::Stopped);
   std::vector<std::string> cleaned = recorder.Cleaned();
@@ -150,10 +159,11 @@ TEST_F(Win32Watch, APageHeldOpenForWritingIsCleanedOnceItsWriterCloses) {
       ::WriteFile(writer, Infected.data(), static_cast<DWORD>(Infected.size()), &written, nullptr));
   // Long enough for several tries of the page, were it not held.
   ::Sleep(300);
-  const std::string whileHeld = ReadBesideWriter(page);
+  const std::string whileHeld = ReadShared(page);
   ::CloseHandle(writer);
   EXPECT_EQ(whileHeld, Infected);
-  EXPECT_TRUE(Eventually([&] { return testing::ReadLongFile(page) == Cleaned; }));
+  EXPECT_TRUE(Eventually([&] { return recorder.Told(page); }));
+  EXPECT_EQ(ReadShared(page), Cleaned);
   Stop();
   EXPECT_EQ(recorder.Cleaned(), (std::vector<std::string>{site + "\\seeded.htm", page}));
 }
@@ -171,7 +181,8 @@ TEST_F(Win32Watch, AFolderThatGoesIsToldTheRestGoesOnAndTheLastOneEndsTheWatch) 
   ASSERT_TRUE(Eventually([&] { return !recorder.Gone().empty(); }));
   const std::string page = other + "\\after.htm";
   ASSERT_TRUE(testing::WriteLongFile(page, Infected));
-  EXPECT_TRUE(Eventually([&] { return testing::ReadLongFile(page) == Cleaned; }));
+  EXPECT_TRUE(Eventually([&] { return recorder.Told(page); }));
+  EXPECT_EQ(ReadShared(page), Cleaned);
   ASSERT_TRUE(::MoveFileW(testing::SystemPath(other).c_str(),
                           testing::SystemPath(fixture.Path() + "\\moved2").c_str()));
   EXPECT_TRUE(Eventually([&] { return Ended(); }));
