@@ -21,12 +21,12 @@ int main(int argc, char** argv) {
   const SourceChoice choice =
       std::strcmp(argv[1], "best") == 0 ? SourceChoice::Best : SourceChoice::PerFolder;
   std::vector<Change> changes;
-  pagescour::fs::ErrorNumber error = 0;
   const auto start = std::chrono::steady_clock::now();
-  const auto source = OpenChangeSource({argv[2]}, choice, changes, error);
+  const auto source = OpenChangeSource({argv[2]}, choice, changes);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (!source) {
-    std::fprintf(stderr, "watch_start: no watch: %s\n", std::strerror(static_cast<int>(error)));
+    std::fprintf(stderr, "watch_start: no watch: %s\n",
+                 std::strerror(static_cast<int>(source.Error())));
     return 1;
   }
   for (const Change& change : changes) {

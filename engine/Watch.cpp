@@ -9,7 +9,9 @@
 
 #include "engine/Infection.h"
 #include "engine/PageTreatment.h"
+#include "engine/RepairPool.h"
 #include "engine/Scratch.h"
+#include "engine/WatchSink.h"
 #include "engine/state/WalkedFolders.h"
 
 namespace pagescour {
@@ -28,55 +30,6 @@ std::string Shown(const std::string& path) {
              : path;
 }
 
-// Stands before the caller's sink for everything the watch treats, its scans included: counts
-// what it lets through in the caller's counts, and remembers the file each repair left in a
-// page's place, so that the rename that put it there is known for the watch's own.
-class WatchSink final : public ScanSink {
- public:
-  explicit WatchSink(const ScanContext& outer) : outer_(outer) {}
-
-  void ShowScanning(const std::string& path) override { outer_.sink.ShowScanning(path); }
-  void Notice(const PageNotice& notice) override { outer_.sink.Notice(notice); }
-  void Treated(const PageOutcome& outcome, const Tally& /*walkCounts*/) override {
-    Accept(outcome);
-  }
-
-  // Counts and hands on the outcome, unless a writer was still at the page (it was busy or
-  // changed under the repair): false then, and nothing is told.
-  bool Accept(const PageOutcome& outcome) {
-    if (outcome.failure && (outcome.failure->event == ScanEvent::PageBusy ||
-                            outcome.failure->event == ScanEvent::PageChanged)) {
-      return false;
-    }
-    ScanCounts& counts = outer_.counts;
-    ++counts.InfectedCount;
-    if (outcome.treatment == Treatment::Cleaned) ++counts.CleanedCount;
-    if (outcome.treatment == Treatment::NotCleaned) ++counts.FailedCount;
-    Remember(outcome);
-    outer_.sink.Treated(outcome, counts.Now());
-    return true;
-  }
-
-  // Whether the page, as it is now, is the file a repair of this watch put there.
-  bool IsOwnRepair(const std::string& path, const fs::FileIdentity& now) const {
-    const auto left = left_.find(path);
-    return left != left_.end() && left->second == now;
-  }
-
- private:
-  void Remember(const PageOutcome& outcome) {
-    left_.erase(outcome.path);
-    if (outcome.treatment != Treatment::Cleaned) return;
-    // Only moves are compared with it: a later write in place is a close of its own.
-    if (const std::optional<fs::FileInfo> info = outer_.fileSystem.Query(outcome.path)) {
-      left_.emplace(outcome.path, info->identity);
-    }
-  }
-
-  const ScanContext& outer_;
-  std::unordered_map<std::string, fs::FileIdentity> left_;
-};
-
 // A page to test, its changes of one batch merged, or a new folder to scan.
 struct Pending {
   std::size_t root = 0;
@@ -94,12 +47,28 @@ struct Pending {
 constexpr std::chrono::milliseconds FirstBusyWait{1};
 constexpr int BusyAttempts = 8;
 
+// Repairs run beside the watch, as beside the scan's walk, so that the flushes of one page do
+// not hold back the pages written after it: the file system commits those under way together.
+constexpr std::size_t RepairThreads = 8;
+// How often the watch looks at the repairs under way, while there are some, between its waits
+// for changes.
+constexpr std::chrono::milliseconds RepairCheckInterval{1};
+
 // What makes two changes one: the same entry, as a page or as a new folder.
 std::string KeyOf(const Pending& item) {
   std::string key = std::to_string(item.root) + (item.newFolder ? "+" : "-");
   for (const std::string& name : item.folder) key += '/' + name;
   return key + '/' + item.name;
 }
+
+// A page under repair on the pool, and what changed on it meanwhile: that waits until the
+// repair is told, so that the rename the repair ends with is known for the watch's own.
+struct Repairing {
+  Pending page;
+  std::string path;
+  std::unique_ptr<PendingRepair> repair;
+  std::optional<Pending> after;
+};
 
 class Watcher {
  public:
@@ -108,7 +77,8 @@ class Watcher {
         options_(context.options),
         sink_(context),
         inner_(options_, context.fileSystem, context.active, walkCounts_, sink_),
-        stay_(stay) {
+        stay_(stay),
+        pool_(inner_, RepairThreads) {
     options_.walkedFolders = nullptr;
   }
 
@@ -117,7 +87,7 @@ class Watcher {
  private:
   struct Root {
     std::string path;
-    std::unique_ptr<fs::Folder> folder;
+    std::shared_ptr<fs::Folder> folder;
     WalkedFolders::Identity identity;
     bool live = false;
   };
@@ -132,10 +102,12 @@ class Watcher {
   // False when a writer was still at the page.
   bool Treat(const Pending& page);
   void TreatPages(std::vector<Pending>& pages);
+  bool Repair(const Pending& page, std::shared_ptr<fs::Folder> folder, const std::string& path);
+  void Collect();
+  void Drain();
   std::chrono::milliseconds NextWait() const;
   void ScanNewFolder(const Pending& item);
-  fs::Folder* Reach(const Root& root, const std::vector<std::string>& names,
-                    std::unique_ptr<fs::Folder>& held);
+  std::shared_ptr<fs::Folder> Reach(const Root& root, const std::vector<std::string>& names);
 
   const ScanContext& outer_;
   ScanOptions options_;
@@ -147,6 +119,10 @@ class Watcher {
   std::vector<Root> roots_;
   std::vector<std::size_t> sourceRoots_;  // the source's folder numbers to ours
   std::vector<Pending> busy_;             // pages to try again, after NextWait
+  std::chrono::steady_clock::time_point nextRootCheck_;
+  std::unordered_map<std::string, Repairing> repairing_;  // by KeyOf
+  // Declared last: it finishes the repairs under way before anything they use goes.
+  RepairPool pool_;
 };
 
 WatchEnd Watcher::Run(const std::vector<std::string>& folders, watch::SourceChoice choice) {
@@ -158,34 +134,36 @@ WatchEnd Watcher::Run(const std::vector<std::string>& folders, watch::SourceChoi
     sourceRoots_.push_back(root);
   }
   std::vector<Change> changes;
-  fs::ErrorNumber error = 0;
   // Watching before the scan: a page written while it runs is not missed.
-  std::unique_ptr<watch::ChangeSource> source =
-      watched.empty() ? nullptr : watch::OpenChangeSource(watched, choice, changes, error);
+  fs::Opened<watch::ChangeSource> source = std::unique_ptr<watch::ChangeSource>();
+  if (!watched.empty()) source = watch::OpenChangeSource(watched, choice, changes);
   // What the source had to say at its start (a watch limit reached) comes before the scan.
   Act(changes);
   changes.clear();
   WalkedFolders walked;
   ScanRoots(&walked);
   if (watched.empty()) return {WatchEnd::Reason::NoFolderLeft, 0};
-  if (!source) return {WatchEnd::Reason::NotWatched, error};
+  if (!source) return {WatchEnd::Reason::NotWatched, source.Error()};
   while (outer_.active) {
     Act(changes);
     changes.clear();
     if (LiveRoots() == 0) return {WatchEnd::Reason::NoFolderLeft, 0};
     if (!outer_.active) break;
-    fs::ClearSystemError();
-    if (!source->Wait(changes, NextWait())) {
-      return {WatchEnd::Reason::NotWatched, fs::LastSystemError()};
+    if (const fs::Result waited = source->Wait(changes, NextWait()); !waited) {
+      Drain();
+      return {WatchEnd::Reason::NotWatched, waited.error};
     }
+    Collect();
     CheckRoots();
   }
+  // The pages under repair are finished and told.
+  Drain();
   return {WatchEnd::Reason::Stopped, 0};
 }
 
 void Watcher::OpenRoots(const std::vector<std::string>& folders) {
   for (const std::string& path : folders) {
-    Root root{path, outer_.fileSystem.OpenFolder(path), {}, false};
+    Root root{path, outer_.fileSystem.OpenFolder(path).Take(), {}, false};
     const std::optional<fs::FileInfo> info = root.folder ? root.folder->Info() : std::nullopt;
     if (info) {
       root.identity = {info->identity.device, info->identity.inode};
@@ -212,8 +190,13 @@ std::size_t Watcher::LiveRoots() const {
 }
 
 // A watched folder is its path as the user gave it: when that path leads elsewhere now, or
-// nowhere, what the watch holds open is no longer what it was asked to watch.
+// nowhere, what the watch holds open is no longer what it was asked to watch. Looked at no
+// more often than a stop is: the system may wake the watch for changes elsewhere many times
+// a second.
 void Watcher::CheckRoots() {
+  const auto checkedAt = std::chrono::steady_clock::now();
+  if (checkedAt < nextRootCheck_) return;
+  nextRootCheck_ = checkedAt + StopCheckInterval;
   for (Root& root : roots_) {
     if (!root.live) continue;
     const std::unique_ptr<fs::Folder> now = outer_.fileSystem.OpenFolder(root.path);
@@ -271,7 +254,10 @@ void Watcher::TreatPages(std::vector<Pending>& pending) {
 // for a writer, no longer than the next try of the earliest.
 std::chrono::milliseconds Watcher::NextWait() const {
   std::chrono::milliseconds wait = StopCheckInterval;
+  if (!repairing_.empty()) wait = RepairCheckInterval;
   for (const Pending& item : busy_) {
+    // Changed while it was repaired: at once.
+    if (item.attempts == 0) return std::chrono::milliseconds{0};
     wait = std::min(wait, FirstBusyWait * (1 << (item.attempts - 1)));
   }
   return wait;
@@ -284,6 +270,8 @@ void Watcher::TellLimit(const Root& root, const Change& change) {
 }
 
 void Watcher::RescanAfterOverflow() {
+  // The scan would meet the pages under repair.
+  Drain();
   for (const Root& root : roots_) {
     if (root.live) Tell(outer_.sink, ScanEvent::WatchOverflow, Shown(root.path));
   }
@@ -292,9 +280,15 @@ void Watcher::RescanAfterOverflow() {
 
 bool Watcher::Treat(const Pending& page) {
   if (!IsWebPageFile(outer_.fileSystem.Rules(), page.name)) return true;
-  std::unique_ptr<fs::Folder> held;
-  fs::Folder* folder = Reach(roots_[page.root], page.folder, held);
-  if (folder == nullptr) return true;
+  if (const auto repairing = repairing_.find(KeyOf(page)); repairing != repairing_.end()) {
+    std::optional<Pending>& after = repairing->second.after;
+    if (!after) after = page;
+    after->written = after->written || page.written;
+    after->attempts = 0;
+    return true;
+  }
+  const std::shared_ptr<fs::Folder> folder = Reach(roots_[page.root], page.folder);
+  if (!folder) return true;
   const std::string path = folder->Path() + page.name;
   if (!page.written) {
     const std::optional<fs::FileInfo> info = folder->Query(page.name);
@@ -307,31 +301,70 @@ bool Watcher::Treat(const Pending& page) {
     return true;
   }
   if (test.finding != PageTest::Finding::Infected) return true;
-  PageOutcome outcome = TreatInfectedPage(inner_, scratch_, *folder, page.name);
-  outcome.path = path;
-  return sink_.Accept(outcome);
+  return Repair(page, folder, path);
+}
+
+// A dry run's finding is told at once; a repair is handed to the pool.
+bool Watcher::Repair(const Pending& page, std::shared_ptr<fs::Folder> folder,
+                     const std::string& path) {
+  if (options_.dryRun) {
+    PageOutcome outcome = TreatInfectedPage(inner_, scratch_, *folder, page.name);
+    outcome.path = path;
+    return sink_.Accept(outcome);
+  }
+  const BackupFirst backup = options_.BackupWanted() ? BackupFirst::Yes : BackupFirst::No;
+  auto repair = std::make_unique<PendingRepair>(std::move(folder), page.name, backup);
+  PendingRepair& submitted = *repair;
+  repairing_.emplace(KeyOf(page), Repairing{page, path, std::move(repair), std::nullopt});
+  pool_.Submit(submitted);
+  return true;
+}
+
+// Tells the repairs that are done. One that found a writer still at the page is tried again
+// as the others are; what changed on a page meanwhile is acted on now.
+void Watcher::Collect() {
+  for (auto at = repairing_.begin(); at != repairing_.end();) {
+    Repairing& entry = at->second;
+    if (!entry.repair->Done()) {
+      ++at;
+      continue;
+    }
+    PageOutcome outcome = std::move(entry.repair->Outcome());
+    outcome.path = entry.path;
+    if (!sink_.Accept(outcome) && ++entry.page.attempts < BusyAttempts) {
+      if (entry.after) entry.page.written = entry.page.written || entry.after->written;
+      busy_.push_back(std::move(entry.page));
+    } else if (entry.after) {
+      busy_.push_back(std::move(*entry.after));
+    }
+    at = repairing_.erase(at);
+  }
+}
+
+void Watcher::Drain() {
+  for (const auto& [key, entry] : repairing_) pool_.WaitFor(*entry.repair);
+  Collect();
 }
 
 // Pages written into a new folder before the watch reached it are found by its scan.
 void Watcher::ScanNewFolder(const Pending& item) {
-  std::unique_ptr<fs::Folder> held;
-  fs::Folder* parent = Reach(roots_[item.root], item.folder, held);
-  if (parent == nullptr) return;
+  const std::shared_ptr<fs::Folder> parent = Reach(roots_[item.root], item.folder);
+  if (!parent) return;
+  // The scan would meet a page under repair, should the folder have been moved from within.
+  Drain();
   std::unique_ptr<fs::Folder> folder = parent->OpenFolder(item.name);
   // Gone again, or a link put in its place: nothing to scan.
   if (folder) ScanOpenFolder(inner_, std::move(folder), stay_);
 }
 
 // The folder the names lead to from the watched folder's own handle, one level at a time
-// through no link, held in held unless it is the watched folder; null when they lead nowhere
-// now.
-fs::Folder* Watcher::Reach(const Root& root, const std::vector<std::string>& names,
-                           std::unique_ptr<fs::Folder>& held) {
-  fs::Folder* at = root.folder.get();
+// through no link; null when they lead nowhere now.
+std::shared_ptr<fs::Folder> Watcher::Reach(const Root& root,
+                                           const std::vector<std::string>& names) {
+  std::shared_ptr<fs::Folder> at = root.folder;
   for (const std::string& name : names) {
-    held = at->OpenFolder(name);
-    if (!held) return nullptr;
-    at = held.get();
+    at = at->OpenFolder(name).Take();
+    if (!at) return nullptr;
   }
   return at;
 }

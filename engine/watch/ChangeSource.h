@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fs/SystemError.h"
+#include "engine/fs/Result.h"
 
 namespace pagescour::watch {
 
@@ -32,9 +32,9 @@ class ChangeSource {
  public:
   virtual ~ChangeSource() = default;
   // Waits until the system reports changes, or until timeout has passed, and appends every
-  // change reported so far; false when the source has failed for good (its reason in
-  // LastSystemError).
-  virtual bool Wait(std::vector<Change>& changes, std::chrono::milliseconds timeout) = 0;
+  // change reported so far; fails, with the system's reason, when the source has failed for
+  // good.
+  virtual fs::Result Wait(std::vector<Change>& changes, std::chrono::milliseconds timeout) = 0;
 };
 
 // Which of the system's ways of watching may be used.
@@ -43,11 +43,10 @@ enum class SourceChoice {
   PerFolder,  // one watch per folder, the way that needs no privilege (the bench)
 };
 
-// A source watching the folders (absolute paths) and everything beneath them; null when the
-// system offers none this process may use, its reason in error. Changes the source has to say
+// A source watching the folders (absolute paths) and everything beneath them; a failure, with
+// its reason, when the system offers none this process may use. Changes the source has to say
 // at its start (a watch limit reached) are appended to changes.
-std::unique_ptr<ChangeSource> OpenChangeSource(const std::vector<std::string>& folders,
-                                               SourceChoice choice, std::vector<Change>& changes,
-                                               fs::ErrorNumber& error);
+fs::Opened<ChangeSource> OpenChangeSource(const std::vector<std::string>& folders,
+                                          SourceChoice choice, std::vector<Change>& changes);
 
 }  // namespace pagescour::watch

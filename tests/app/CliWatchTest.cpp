@@ -105,6 +105,28 @@ TEST_P(CliWatch, APageHeldOpenForWritingIsCleanedOnceItsWriterCloses) {
   EXPECT_EQ(watch->Err(), "");
 }
 
+// A folder that lived outside, where the watch learnt to pass over its events, is watched
+// like the rest once it is moved in.
+TEST_P(CliWatch, AFolderMovedInFromOutsideIsWatchedLikeTheRest) {
+  const auto watch = Start({site});
+  // A sentinel's record comes after the watch has acted on everything written before it.
+  const auto sentinelCleaned = [&](const std::string& sentinel) {
+    Write([&] { Overwrite(sentinel, Infected); });
+    return WatchProcess::Until([&] { return !watch->RecordsOf(sentinel).empty(); });
+  };
+  Write([&] {
+    std::filesystem::create_directories(outside + "/old");
+    Overwrite(outside + "/old/before.htm", "<p>outside</p>");
+  });
+  ASSERT_TRUE(sentinelCleaned(site + "/first.htm")) << watch->Err();
+  Write([&] { std::filesystem::rename(outside + "/old", site + "/old"); });
+  ASSERT_TRUE(sentinelCleaned(site + "/second.htm")) << watch->Err();
+  const std::string later = site + "/old/later.htm";
+  Write([&] { Overwrite(later, Infected); });
+  EXPECT_TRUE(WatchProcess::Until([&] { return IsClean(later); })) << watch->Err();
+  EXPECT_EQ(watch->Stop(), 128 + SIGTERM);
+}
+
 // A site user swaps a folder for a link to elsewhere while a change in it waits: nothing
 // outside is touched, through the link or by the old folder's handle.
 TEST_P(CliWatch, AFolderSwappedForALinkLeadsNoRepairOutside) {

@@ -15,13 +15,13 @@ namespace pagescour::watch {
 // hand out whole records per read.
 class EventBuffer {
  public:
-  // False when the descriptor failed for good; errno says why.
+  // Fails when the descriptor failed for good, with the system's reason.
   template <typename Take>
-  bool Wait(int fd, std::chrono::milliseconds timeout, Take&& take) {
+  fs::Result Wait(int fd, std::chrono::milliseconds timeout, Take&& take) {
     pollfd readable{fd, POLLIN, 0};
     const int ready = ::poll(&readable, 1, static_cast<int>(timeout.count()));
-    if (ready < 0) return errno == EINTR;
-    if (ready == 0) return true;
+    if (ready < 0) return errno == EINTR ? fs::Result::Done() : fs::Result::FailedNow();
+    if (ready == 0) return fs::Result::Done();
     // Bounded, so that a writer who never pauses still lets the changes read be acted on.
     for (int read = 0; read < ReadsPerWait; ++read) {
       const ssize_t got = ::read(fd, buffer_.data(), buffer_.size());
@@ -29,9 +29,10 @@ class EventBuffer {
         take(buffer_.data(), static_cast<std::size_t>(got));
         continue;
       }
-      return got < 0 && (errno == EAGAIN || errno == EINTR);
+      if (got == 0) return fs::Result::Failed(0);
+      return errno == EAGAIN || errno == EINTR ? fs::Result::Done() : fs::Result::FailedNow();
     }
-    return true;
+    return fs::Result::Done();
   }
 
  private:

@@ -5,13 +5,14 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/linux/Descriptor.h"
 #include "engine/watch/linux/EventBuffer.h"
+#include "platform/linux/Descriptor.h"
 
 namespace pagescour::watch {
 namespace {
@@ -22,6 +23,11 @@ constexpr std::uint64_t Events = FAN_CLOSE_WRITE | FAN_MOVED_TO | FAN_CREATE | F
 
 // Folders placed so far; past this many the cache starts again rather than grow.
 constexpr std::size_t KnownFolderLimit = 65536;
+
+// Folders outside the watched ones whose entries the kernel is told to keep to itself: each
+// holds its inode in memory, so past this many they are all dropped and marked anew as their
+// events come.
+constexpr std::size_t IgnoredFolderLimit = 8192;
 
 // What an open descriptor is now reached by.
 std::optional<std::string> PathOf(int fd) {
@@ -71,7 +77,7 @@ class FanotifySource final : public ChangeSource {
   FanotifySource(Descriptor fanotify, std::vector<Root> roots)
       : fanotify_(std::move(fanotify)), roots_(std::move(roots)) {}
 
-  bool Wait(std::vector<Change>& changes, std::chrono::milliseconds timeout) override {
+  fs::Result Wait(std::vector<Change>& changes, std::chrono::milliseconds timeout) override {
     return events_.Wait(fanotify_.Get(), timeout, [&](const char* data, std::size_t size) {
       TakeEvents(data, size, changes);
     });
@@ -88,7 +94,8 @@ class FanotifySource final : public ChangeSource {
       if (event.fd >= 0) ::close(event.fd);
       if ((event.mask & FAN_Q_OVERFLOW) != 0) {
         changes.push_back({Change::Kind::Overflow, 0, {}, {}});
-        known_.clear();
+        // The move of a folder in among the watched ones may be among the events lost.
+        Forget();
       } else {
         Take(event, data + at + event.metadata_len, data + at + event.event_len, changes);
       }
@@ -119,9 +126,13 @@ class FanotifySource final : public ChangeSource {
     const std::string entry(name, strnlen(name, static_cast<std::size_t>(end - name)));
     const bool folder = (event.mask & FAN_ONDIR) != 0;
     // A folder renamed anywhere moves every folder beneath it: what was placed may be wrong.
-    if (folder && (event.mask & FAN_MOVED_TO) != 0) known_.clear();
+    const bool folderMoved = folder && (event.mask & FAN_MOVED_TO) != 0;
+    if (folderMoved) known_.clear();
     const std::optional<Place> place =
         Locate(info, std::string(handle, sizeof header + header.handle_bytes));
+    // Moved in among the watched ones, it or a folder beneath it may have been ignored where
+    // it was; moved elsewhere, what was ignored stays outside.
+    if (folderMoved && place) Forget();
     if (!place) return;
     Change::Kind kind = Change::Kind::Arrived;
     if (folder) {
@@ -144,8 +155,42 @@ class FanotifySource final : public ChangeSource {
       if (roots_[root].fsid == fsid) place = PlaceIn(root, handle);
     }
     if (known_.size() >= KnownFolderLimit) known_.clear();
+    if (!place) Ignore(fsid, handle);
     known_.emplace(std::move(key), place);
     return place;
+  }
+
+  // A mark on a file system reports every folder of it, and the watch would wake for each
+  // build or log elsewhere: a folder found outside the watched ones gets an ignore mark, so
+  // that the kernel drops its entries' events (a new folder beneath it is found in its turn).
+  // Kernels before 6.0 have no such mark: the events are then dropped here, one by one.
+  void Ignore(const std::string& fsid, std::string handle) {
+    if (!ignoring_) return;
+    if (ignored_ >= IgnoredFolderLimit) Forget();
+    for (const Root& root : roots_) {
+      if (root.fsid != fsid) continue;
+      // An ignore mark is placed by an open folder, not by a path-only one.
+      const Descriptor folder(::open_by_handle_at(root.fd.Get(),
+                                                  reinterpret_cast<file_handle*>(handle.data()),
+                                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (!folder.Valid()) return;
+      if (::fanotify_mark(fanotify_.Get(),
+                          FAN_MARK_ADD | FAN_MARK_IGNORE | FAN_MARK_IGNORED_SURV_MODIFY,
+                          Events | FAN_EVENT_ON_CHILD, folder.Get(), nullptr) == 0) {
+        ++ignored_;
+      } else if (errno == EINVAL) {
+        ignoring_ = false;
+      }
+      return;
+    }
+  }
+
+  // Drops what was learnt of folders, their ignore marks with it.
+  void Forget() {
+    known_.clear();
+    if (ignored_ == 0) return;
+    ::fanotify_mark(fanotify_.Get(), FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+    ignored_ = 0;
   }
 
   std::optional<Place> PlaceIn(std::size_t root, std::string handle) {
@@ -163,6 +208,8 @@ class FanotifySource final : public ChangeSource {
   Descriptor fanotify_;
   std::vector<Root> roots_;
   std::unordered_map<std::string, std::optional<Place>> known_;
+  bool ignoring_ = true;     // false once the kernel refused an ignore mark
+  std::size_t ignored_ = 0;  // ignore marks placed
   EventBuffer events_;
 };
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "engine/fs/linux/Beneath.h"
-#include "platform/linux/Descriptor.h"
 #include "engine/watch/linux/EventBuffer.h"
+#include "platform/linux/Descriptor.h"
 
 namespace pagescour::watch {
 namespace {
@@ -60,7 +60,7 @@ class InotifySource final : public ChangeSource {
     }
   }
 
-  bool Wait(std::vector<Change>& changes, std::chrono::milliseconds timeout) override {
+  fs::Result Wait(std::vector<Change>& changes, std::chrono::milliseconds timeout) override {
     return events_.Wait(inotify_.Get(), timeout, [&](const char* data, std::size_t size) {
       TakeEvents(data, size, changes);
     });
@@ -159,10 +159,10 @@ class InotifySource final : public ChangeSource {
 
 }  // namespace
 
-std::unique_ptr<ChangeSource> OpenInotifySource(const std::vector<std::string>& folders,
-                                                std::vector<Change>& changes) {
+fs::Opened<ChangeSource> OpenInotifySource(const std::vector<std::string>& folders,
+                                           std::vector<Change>& changes) {
   Descriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!inotify.Valid()) return nullptr;
+  if (!inotify.Valid()) return fs::Opened<ChangeSource>::FailedNow();
   std::vector<Descriptor> roots;
   for (const std::string& folder : folders) {
     roots.emplace_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
