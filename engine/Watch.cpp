@@ -335,6 +335,10 @@ void Watcher::Collect() {
       if (entry.after) entry.page.written = entry.page.written || entry.after->written;
       busy_.push_back(std::move(entry.page));
     } else if (entry.after) {
+      // A page that arrived (created, say) and was repaired before its writer's close was
+      // read: that close is of the write the repair already cleaned, unless the page has
+      // changed since the repair left it, which the check of its own repair tells.
+      if (!entry.page.written) entry.after->written = false;
       busy_.push_back(std::move(*entry.after));
     }
     at = repairing_.erase(at);
