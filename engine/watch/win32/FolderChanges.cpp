@@ -60,7 +60,8 @@ FolderChanges::~FolderChanges() {
 
 fs::Result FolderChanges::Take(DWORD bytes, std::vector<FolderRecord>& records) {
   armed_ = false;
-  const std::size_t words = std::min(buffer_.size(), (bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
+  const std::size_t words =
+      std::min<std::size_t>(buffer_.size(), (bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
   taken_.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(words));
   const fs::Result armed = fs::Result::Of(Arm());
   ReadRecords(taken_, bytes, records);
