@@ -15,6 +15,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/ChildOutput.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/PosixFixture.h"
 
@@ -98,28 +99,15 @@ Outcome Run(const Launch& launch) {
   ::close(out[1]);
   ::close(err[1]);
   Outcome outcome;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&outcome.out, &outcome.err};
   bool told = false;
-  for (int open = 2; open > 0;) {
-    if (::poll(fds, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (count <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-        continue;
-      }
-      sinks[i]->append(buffer, static_cast<std::size_t>(count));
-      if (i == 0 && !told && launch.onFirstOutput) {
-        told = true;
-        launch.onFirstOutput(child);
-      }
-    }
-  }
+  testing::ReadUntilClosed(
+      out[0], err[0], [&](testing::Stream stream, const char* data, std::size_t size) {
+        (stream == testing::Stream::Out ? outcome.out : outcome.err).append(data, size);
+        if (stream == testing::Stream::Out && !told && launch.onFirstOutput) {
+          told = true;
+          launch.onFirstOutput(child);
+        }
+      });
   int status = 0;
   ::waitpid(child, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildOutput.h"
+
 namespace pagescour::testing {
 
 // How long a test waits for what the watcher must do before it gives up: a guard against a
@@ -149,24 +151,10 @@ class WatchProcess {
 
  private:
   void Gather(int out, int err) {
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* sinks[2] = {&out_, &err_};
-    for (int open = 2; open > 0;) {
-      if (::poll(fds, 2, -1) < 0) break;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[65536];
-        const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (count <= 0) {
-          ::close(fds[i].fd);
-          fds[i].fd = -1;
-          --open;
-          continue;
-        }
-        std::lock_guard lock(mutex_);
-        sinks[i]->append(buffer, static_cast<std::size_t>(count));
-      }
-    }
+    ReadUntilClosed(out, err, [this](Stream stream, const char* data, std::size_t size) {
+      std::lock_guard lock(mutex_);
+      (stream == Stream::Out ? out_ : err_).append(data, size);
+    });
   }
 
   pid_t child_ = -1;
