@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui/win32/MouseClick.h"
 #include "tests/ui/win32/WindowDriver.h"
 
 namespace pagescour::ui::testing {
@@ -53,15 +54,8 @@ TEST(Win32Post, AClickIsHandledWhileCallsKeepComing) {
       ::Sleep(1);
     });
   }
-  ::SetForegroundWindow(window.Window());
-  RECT bounds{};
-  ::GetWindowRect(button, &bounds);
-  ::SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
-  INPUT clicks[2] = {};
-  clicks[0].type = clicks[1].type = INPUT_MOUSE;
-  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  ASSERT_EQ(::SendInput(2, clicks, sizeof(INPUT)), 2u);
+  PointAt(button);
+  ASSERT_EQ(SendLeftClick(), 2u);
   ASSERT_TRUE(PumpUntil([&] { return ran == Calls; }));
   ASSERT_GE(ranAtClick, 0) << "the click was never handled";
   EXPECT_LT(ranAtClick, Calls / 2) << "the click waited for most of the calls";

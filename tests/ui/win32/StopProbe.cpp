@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/ui/win32/MouseClick.h"
 #include "ui/MainWindow.h"
 #include "ui/headless/ScriptedDialogs.h"
 #include "ui/win32/Win32Application.h"
@@ -34,18 +35,11 @@ double Milliseconds(Clock::time_point from, Clock::time_point to) {
 
 void ClickStop() {
   HWND button = pagescour::ui::win32::WindowOf(probe.window->FolderButton);
-  ::SetForegroundWindow(::GetAncestor(button, GA_ROOT));
-  RECT bounds{};
-  ::GetWindowRect(button, &bounds);
-  ::SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
-  INPUT clicks[2] = {};
-  clicks[0].type = clicks[1].type = INPUT_MOUSE;
-  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  pagescour::ui::testing::PointAt(button);
   probe.rowsAtClick = probe.window->ResultList.Rows().size();
   probe.clicked = Clock::now();
   probe.clickSent = true;
-  ::SendInput(2, clicks, sizeof(INPUT));
+  pagescour::ui::testing::SendLeftClick();
 }
 
 void CALLBACK Watch(HWND, UINT, UINT_PTR timer, DWORD) {
