@@ -1,5 +1,6 @@
 // The undo of a repair, driven by the backup tree: only pages that have a backup can be put
-// back, and the scan's walk never enters that tree, so this walk is its own and small.
+// back. The scan's walk never enters that tree; this one walks it the same way (FolderWalk),
+// with the folders of the pages beside it.
 #include "engine/Restore.h"
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/BackupTree.h"
+#include "engine/FolderWalk.h"
 #include "engine/Infection.h"
 #include "engine/Repair.h"
 
@@ -27,7 +29,8 @@ struct RestoreReport {
 // The page as it was before the repair, as the repair left it, or neither.
 enum class PageState { AsBackedUp, AsRepaired, Changed };
 
-// Where the pages of one level of the backup tree are: their folder, open; or why it is not.
+// Where the pages of one level of the backup tree are: their folder, open, or why it is not.
+// Once the walk enters the level, the folder is held in the walk's chain of page folders.
 struct PageSide {
   std::unique_ptr<fs::Folder> folder;
   std::string path;  // ends in a separator; empty where the level copies no folder
@@ -52,41 +55,13 @@ class Restorer {
   // Walks the backup folder depth first, a subfolder the moment it is met, with the pages'
   // folder beside it.
   void Walk(std::unique_ptr<fs::Folder> backupRoot, PageSide pages) {
-    struct Level {
-      std::unique_ptr<fs::Folder> backup;
-      std::unique_ptr<fs::DirectoryEnumeration> listing;
-      PageSide pages;
-    };
-    std::vector<Level> levels;
-    if (fs::Opened<fs::DirectoryEnumeration> listing = backupRoot->List()) {
-      levels.push_back({std::move(backupRoot), std::move(listing).Take(), std::move(pages)});
-    } else {
-      Tell(sink_, ScanEvent::BackupFolderNotRead, backupRoot->Path(), listing.Error());
+    fs::Opened<fs::DirectoryEnumeration> listing = backupRoot->List();
+    if (!listing) {
+      return Tell(sink_, ScanEvent::BackupFolderNotRead, backupRoot->Path(), listing.Error());
     }
-    fs::DirectoryEntry entry;
-    while (!levels.empty() && request_.active) {
-      Level& level = levels.back();
-      if (!level.listing->Next(entry)) {
-        if (const fs::ErrorNumber failure = level.listing->Failure(); failure != 0) {
-          Tell(sink_, ScanEvent::BackupFolderNotRead, level.backup->Path(), failure);
-        }
-        levels.pop_back();
-      } else if (entry.name == "." || entry.name == "..") {
-        continue;
-      } else if (entry.attributes & fs::attribute::Directory) {
-        std::unique_ptr<fs::Folder> sub = OpenTrusted(*level.backup, entry.name);
-        if (!sub) continue;
-        fs::Opened<fs::DirectoryEnumeration> listing = sub->List();
-        if (!listing) {
-          Tell(sink_, ScanEvent::BackupFolderNotRead, sub->Path(), listing.Error());
-          continue;
-        }
-        PageSide pages = PagesBeneath(level.pages, *sub, entry.name);
-        levels.push_back({std::move(sub), std::move(listing).Take(), std::move(pages)});
-      } else if ((entry.attributes & (fs::attribute::ReparsePoint | fs::attribute::Device)) == 0) {
-        Consider(*level.backup, entry.name, level.pages);
-      }
-    }
+    backups_.Enter(std::move(backupRoot), std::string(), 0, std::move(listing).Take());
+    EnterPages(std::move(pages), std::string());
+    while (!backups_.Empty() && request_.active) Step();
   }
 
   // The page side of a backup folder path, for the first level of a walk: the folder that the
@@ -123,10 +98,19 @@ class Restorer {
   }
 
  private:
-  PageSide PagesBeneath(const PageSide& parent, fs::Folder& backup, const std::string& name);
-  void Consider(fs::Folder& backupFolder, const std::string& backupName, const PageSide& pages);
+  PageSide PagesBeneath(fs::Folder* parentFolder, const PageSide& parent, fs::Folder& backup,
+                        const std::string& name);
+  // Takes the next entry of the deepest level of the backup tree.
+  void Step();
+  void EnterSubfolder(fs::Folder& backup, const std::string& name);
+  void EnterPages(PageSide pages, const std::string& name);
+  void Leave();
+  // The folder of the deepest level's pages, opened again if the walk gave it up; null, with
+  // the reason in the level's page side, when it cannot be reached.
+  fs::Folder* PageFolder();
+  void Consider(fs::Folder& backupFolder, const std::string& backupName);
   // The page name a backup stands for; none when it stands for no web page of the folder.
-  std::optional<std::string> PageNameOf(const std::string& backupName, const PageSide& pages);
+  std::optional<std::string> PageNameOf(const std::string& backupName, fs::Folder* pageFolder);
   // None for a page equal to its backup, which has nothing to put back.
   std::optional<RestoreOutcome> Restore(fs::Folder& backupFolder, const std::string& backupName,
                                         fs::Folder& pageFolder, const std::string& pageName,
@@ -142,33 +126,85 @@ class Restorer {
   const fs::PathRules& rules_;
   const std::string backupRoot_;
   Scratch scratch_;
+  FolderWalk backups_;
+  // Beside each level of the backup tree: the folder of pages it copies (its folder held in
+  // pageFolders_).
+  std::vector<PageSide> pageSides_;
+  FolderChain pageFolders_;
 };
+
+void Restorer::Step() {
+  fs::DirectoryEntry entry;
+  if (!backups_.Next(entry)) {
+    if (const fs::ErrorNumber failure = backups_.Failure(); failure != 0) {
+      Tell(sink_, ScanEvent::BackupFolderNotRead, backups_.Dir(), failure);
+    }
+    return Leave();
+  }
+  if (entry.name == "." || entry.name == "..") return;
+  const FolderChain::Reached backup = backups_.Folder();
+  if (backup.lostNow) Tell(sink_, ScanEvent::BackupFolderNotRead, backups_.Dir(), backup.error);
+  // A level of the backup tree moved away meanwhile: its remaining entries are not reached.
+  if (backup.folder == nullptr) return;
+  if (entry.attributes & fs::attribute::Directory) {
+    EnterSubfolder(*backup.folder, entry.name);
+  } else if ((entry.attributes & (fs::attribute::ReparsePoint | fs::attribute::Device)) == 0) {
+    Consider(*backup.folder, entry.name);
+  }
+}
+
+void Restorer::EnterSubfolder(fs::Folder& backup, const std::string& name) {
+  std::unique_ptr<fs::Folder> sub = OpenTrusted(backup, name);
+  if (!sub) return;
+  fs::Opened<fs::DirectoryEnumeration> listing = sub->List();
+  if (!listing) return Tell(sink_, ScanEvent::BackupFolderNotRead, sub->Path(), listing.Error());
+  PageSide pages = PagesBeneath(PageFolder(), pageSides_.back(), *sub, name);
+  backups_.Enter(std::move(sub), name, fs::attribute::Directory, std::move(listing).Take());
+  EnterPages(std::move(pages), name);
+}
+
+void Restorer::EnterPages(PageSide pages, const std::string& name) {
+  pageFolders_.Push(std::move(pages.folder), name);
+  pageSides_.push_back(std::move(pages));
+}
+
+void Restorer::Leave() {
+  backups_.Leave();
+  pageFolders_.Pop();
+  pageSides_.pop_back();
+}
+
+fs::Folder* Restorer::PageFolder() {
+  const FolderChain::Reached reached = pageFolders_.Deepest();
+  if (reached.lostNow) pageSides_.back().error = reached.error;
+  return reached.folder;
+}
 
 // A level beneath one whose folder is open is reached from it, one name through no link; a
 // failure there stands for every page beneath. Only beneath a level that copies no folder (the
 // backup tree's root on Windows, whose levels are drives) is a folder opened by its path.
-PageSide Restorer::PagesBeneath(const PageSide& parent, fs::Folder& backup,
-                                const std::string& name) {
-  if (!parent.folder && !parent.childrenAreRoots) {
+PageSide Restorer::PagesBeneath(fs::Folder* parentFolder, const PageSide& parent,
+                                fs::Folder& backup, const std::string& name) {
+  if (!parentFolder && !parent.childrenAreRoots) {
     return PageSide{nullptr, parent.path + name + rules_.Separator(), parent.error};
   }
-  if (!parent.folder) return RootPages(backup.Path());
+  if (!parentFolder) return RootPages(backup.Path());
   PageSide pages;
   pages.path = parent.path + name + rules_.Separator();
-  pages.Open(parent.folder->OpenFolder(name));
+  pages.Open(parentFolder->OpenFolder(name));
   return pages;
 }
 
 std::optional<std::string> Restorer::PageNameOf(const std::string& backupName,
-                                                const PageSide& pages) {
+                                                fs::Folder* pageFolder) {
   if (!BackupTree::IsShortenedName(backupName)) {
     std::optional<std::string> name = BackupTree::PageName(backupName);
     if (!name || !IsWebPageFile(rules_, *name)) return std::nullopt;
     return name;
   }
   // A name too long for its backup's: the folder's entry whose backup this would be.
-  if (!pages.folder) return std::nullopt;
-  std::unique_ptr<fs::DirectoryEnumeration> listing = pages.folder->List();
+  if (!pageFolder) return std::nullopt;
+  std::unique_ptr<fs::DirectoryEnumeration> listing = pageFolder->List();
   fs::DirectoryEntry entry;
   while (listing && listing->Next(entry)) {
     if (BackupTree::BackupName(entry.name) == backupName && IsWebPageFile(rules_, entry.name)) {
@@ -178,22 +214,23 @@ std::optional<std::string> Restorer::PageNameOf(const std::string& backupName,
   return std::nullopt;
 }
 
-void Restorer::Consider(fs::Folder& backupFolder, const std::string& backupName,
-                        const PageSide& pages) {
+void Restorer::Consider(fs::Folder& backupFolder, const std::string& backupName) {
   try {
-    const std::optional<std::string> pageName = PageNameOf(backupName, pages);
+    fs::Folder* pageFolder = PageFolder();
+    const PageSide& pages = pageSides_.back();
+    const std::optional<std::string> pageName = PageNameOf(backupName, pageFolder);
     // Only backups of web pages are ours; a ".part" is a backup never finished.
     if (!pageName) return;
     RestoreReport report;
     report.backup = backupFolder.Path() + backupName;
     report.path = pages.path + *pageName;
     std::optional<RestoreOutcome> outcome;
-    if (!pages.folder) {
+    if (!pageFolder) {
       report.error = pages.error;
       outcome = fs::IsNoSuchEntry(pages.error) ? RestoreOutcome::PageMissing
                                                : RestoreOutcome::Unreachable;
     } else {
-      outcome = Restore(backupFolder, backupName, *pages.folder, *pageName, report);
+      outcome = Restore(backupFolder, backupName, *pageFolder, *pageName, report);
     }
     if (!outcome) return;
     report.outcome = *outcome;

@@ -1,7 +1,6 @@
 // The folder walk. Depth first in the file system's own order: a subfolder is walked the
-// moment it is met and its own entry examined after its subtree. It keeps an explicit stack
-// of levels instead of recursing, so the depth of a tree is bounded neither by the thread's
-// stack nor by the system's path limit: each level is reached from the one above it by name.
+// moment it is met and its own entry examined after its subtree. Each level is reached from
+// the one above it by name (FolderWalk), however deep the tree.
 #include "engine/Walk.h"
 
 #include <cstddef>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/BackupTree.h"
+#include "engine/FolderWalk.h"
 #include "engine/Infection.h"
 #include "engine/OrderedScan.h"
 #include "engine/PageTreatment.h"
@@ -28,17 +28,6 @@ using fs::DirectoryEntry;
 // Entries with any other bit (links, devices, compressed, offline...) are passed over.
 constexpr AttributeWord EntryAttributeMask = 0x3F;
 
-// Levels deeper than this read their whole listing into memory and close it at once: one
-// open listing per level would run out of descriptors in a deep tree. The entries still come
-// in the listing's order.
-constexpr std::size_t OpenLevelLimit = 64;
-
-// Below OpenLevelLimit, only every this many levels keeps its folder open while the walk is
-// deeper down; the others are opened again by name from the nearest one that did, when the
-// walk comes back to them. Opens on the way back stay few, descriptors stay well under the
-// system's limit however deep the tree.
-constexpr std::size_t KeptFolderStride = 16;
-
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
 // A folder's path as a notice shows it: without the final separator, unless it is a root.
@@ -47,69 +36,6 @@ std::string FolderShown(const std::string& path) {
   const char last = path.back();
   return last == '/' || last == '\\' ? path.substr(0, path.size() - 1) : path;
 }
-
-// One folder under walk: the folder, its listing, still open or already read whole.
-class Level {
- public:
-  Level(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord entryAttributes,
-        std::unique_ptr<fs::DirectoryEnumeration> listing)
-      : folder_(std::move(folder)),
-        dir_(folder_->Path()),
-        name_(std::move(name)),
-        entryAttributes_(entryAttributes),
-        device_(listing->Device()),
-        listing_(std::move(listing)) {}
-
-  // Reads the rest of the listing and closes it.
-  void ReadWhole() {
-    DirectoryEntry entry;
-    while (listing_->Next(entry)) entries_.push_back(std::move(entry));
-    failure_ = listing_->Failure();
-    listing_.reset();
-  }
-
-  bool Next(DirectoryEntry& entry) {
-    if (listing_) return listing_->Next(entry);
-    if (nextEntry_ == entries_.size()) return false;
-    entry = std::move(entries_[nextEntry_++]);
-    return true;
-  }
-
-  // Once Next has returned false: why the listing ended early, 0 when it was read to its end.
-  fs::ErrorNumber Failure() const { return listing_ ? listing_->Failure() : failure_; }
-
-  // Null while parked, or when the folder could not be opened again.
-  fs::Folder* Folder() const { return folder_.get(); }
-  // The folder, for entries that are treated after the walk has moved on.
-  const std::shared_ptr<fs::Folder>& SharedFolder() const { return folder_; }
-  bool Parked() const { return parked_; }
-  void Park() {
-    folder_.reset();
-    parked_ = true;
-  }
-  void Unpark(std::unique_ptr<fs::Folder> folder) {
-    folder_ = std::move(folder);
-    parked_ = false;
-  }
-
-  const std::string& Dir() const { return dir_; }
-  // The folder's own entry in its parent; empty for the folder the walk started in.
-  const std::string& Name() const { return name_; }
-  AttributeWord EntryAttributes() const { return entryAttributes_; }
-  std::uint64_t Device() const { return device_; }
-
- private:
-  std::shared_ptr<fs::Folder> folder_;
-  bool parked_ = false;
-  std::string dir_;  // ends in a separator
-  std::string name_;
-  AttributeWord entryAttributes_;
-  std::uint64_t device_;
-  std::unique_ptr<fs::DirectoryEnumeration> listing_;
-  std::vector<DirectoryEntry> entries_;
-  std::size_t nextEntry_ = 0;
-  fs::ErrorNumber failure_ = 0;
-};
 
 class Walker {
  public:
@@ -134,7 +60,7 @@ class Walker {
     if (ThreadsOf(context_.options) > 1) {
       ahead_ = std::make_unique<OrderedScan>(context_, scratch_, ThreadsOf(context_.options) - 1);
     }
-    while (!levels_.empty()) Step();
+    while (!levels_.Empty()) Step();
     if (ahead_) ahead_->Finish();
   }
 
@@ -165,7 +91,7 @@ class Walker {
   BackupTree backupTree_;
   Scratch scratch_;
   fs::MountBoundaries mounts_;
-  std::vector<Level> levels_;
+  FolderWalk levels_;
   // Pages tested ahead on other threads; null when the walk does everything itself.
   std::unique_ptr<OrderedScan> ahead_;
 };
@@ -173,25 +99,24 @@ class Walker {
 // Takes the next entry of the deepest level: a folder is entered at once, a file examined,
 // unless a stop was asked for, which ends this level at its first file entry.
 void Walker::Step() {
-  Level& level = levels_.back();
   DirectoryEntry entry;
-  if (!level.Next(entry)) {
-    if (const fs::ErrorNumber failure = level.Failure(); failure != 0) {
-      Notify(ScanEvent::ListingCut, FolderShown(level.Dir()), failure);
+  if (!levels_.Next(entry)) {
+    if (const fs::ErrorNumber failure = levels_.Failure(); failure != 0) {
+      Notify(ScanEvent::ListingCut, FolderShown(levels_.Dir()), failure);
     }
     return EndLevel();
   }
   if (IsDotOrDotDot(entry.name)) return;
-  if (entry.nameLost) return PassUnreachable(entry, level.Dir());
+  if (entry.nameLost) return PassUnreachable(entry, levels_.Dir());
   fs::Folder* folder = CurrentFolder();
   if (entry.attributes & fs::attribute::Directory) {
     if (folder == nullptr || !EnterSubfolder(*folder, entry.name, entry.attributes)) {
-      Examine(CurrentFolder(), entry.name, level.Dir() + entry.name, entry.attributes);
+      Examine(CurrentFolder(), entry.name, levels_.Dir() + entry.name, entry.attributes);
     }
     return;
   }
   if (!context_.active) return EndLevel();
-  Examine(folder, entry.name, level.Dir() + entry.name, entry.attributes);
+  Examine(folder, entry.name, levels_.Dir() + entry.name, entry.attributes);
 }
 
 bool Walker::EnterSubfolder(fs::Folder& parent, const std::string& name, AttributeWord attributes) {
@@ -248,7 +173,7 @@ bool Walker::ClearedLeftover(fs::Folder& parent, const std::string& name, const 
 // cannot be listed, and of the folder to scan that lies on a pseudo file system.
 bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, AttributeWord attributes) {
   try {
-    const bool isRoot = levels_.empty();
+    const bool isRoot = levels_.Empty();
     std::optional<WalkedFolders::Identity> identity;
     if (WalkedAlready(*folder, identity)) return false;
     fs::Opened<fs::DirectoryEnumeration> listing = folder->List();
@@ -262,14 +187,7 @@ bool Walker::Enter(std::unique_ptr<fs::Folder> folder, std::string name, Attribu
       return false;
     }
     if (identity) context_.options.walkedFolders->Add(*identity);
-    Level level(std::move(folder), std::move(name), attributes, std::move(listing));
-    if (levels_.size() >= OpenLevelLimit) {
-      level.ReadWhole();
-      // The parent is left for deeper down, unless it is one the walk keeps on the way.
-      const std::size_t parent = levels_.size() - 1;
-      if (parent >= OpenLevelLimit && parent % KeptFolderStride != 0) levels_[parent].Park();
-    }
-    levels_.push_back(std::move(level));
+    levels_.Enter(std::move(folder), std::move(name), attributes, std::move(listing).Take());
     return true;
   } catch (...) {
     // Out of memory for a huge listing, say: this folder is not walked, the rest is.
@@ -297,45 +215,29 @@ bool Walker::IsGone(fs::Folder& parent, const std::string& name, fs::ErrorNumber
 }
 
 bool Walker::MayEnter(std::uint64_t device) {
-  if (levels_.empty()) return !mounts_.IsPseudo(device);
+  if (levels_.Empty()) return !mounts_.IsPseudo(device);
   // Only a change of device is a mount to look at; the check stays off the per-folder path.
-  if (device == levels_.back().Device()) return true;
+  if (device == levels_.Device()) return true;
   return stay_ == StayOnFileSystem::No && !mounts_.IsPseudo(device);
 }
 
-// The deepest level's folder, opened again by name from the nearest level above that kept
-// its own when it was parked. Null when that fails: a folder renamed or removed meanwhile is
-// not reached by any other way, and its remaining entries are examined unopened.
+// The deepest level's folder; null when it could not be opened again: a folder renamed or
+// removed meanwhile is not reached by any other way, and its remaining entries are examined
+// unopened.
 fs::Folder* Walker::CurrentFolder() {
-  Level& level = levels_.back();
-  if (!level.Parked()) return level.Folder();
-  std::size_t kept = levels_.size() - 1;
-  while (kept > 0 && levels_[kept].Parked()) --kept;
-  fs::Folder* at = levels_[kept].Folder();
-  // A kept folder that is gone was told of when it went.
-  const bool reachable = at != nullptr;
-  fs::Opened<fs::Folder> opened = std::unique_ptr<fs::Folder>();
-  for (std::size_t next = kept + 1; at != nullptr && next < levels_.size(); ++next) {
-    opened = at->OpenFolder(levels_[next].Name());
-    at = opened.get();
+  const FolderChain::Reached reached = levels_.Folder();
+  if (reached.lostNow) {
+    Notify(ScanEvent::SubfolderNotEntered, FolderShown(levels_.Dir()), reached.error);
   }
-  if (!opened && reachable) {
-    // Told once: the level is no longer parked, and its remaining entries go unopened.
-    Notify(ScanEvent::SubfolderNotEntered, FolderShown(level.Dir()), opened.Error());
-  }
-  level.Unpark(std::move(opened).Take());
-  return level.Folder();
+  return reached.folder;
 }
 
 // The deepest level is done: its listing and folder are closed, then its own entry examined
 // in its parent.
 void Walker::EndLevel() {
-  const std::string name = levels_.back().Name();
-  const std::string path = levels_.back().Dir();
-  const AttributeWord attributes = levels_.back().EntryAttributes();
-  levels_.pop_back();
-  if (levels_.empty()) return;
-  Examine(CurrentFolder(), name, path.substr(0, path.size() - 1), attributes);
+  const FolderWalk::Left left = levels_.Leave();
+  if (levels_.Empty()) return;
+  Examine(CurrentFolder(), left.name, left.path, left.entryAttributes);
 }
 
 // An entry whose name came back spelled wrongly, with no other name to reach it by: a folder
@@ -383,7 +285,7 @@ void Walker::AddAhead(fs::Folder* folder, const std::string& name, const std::st
   } else if (folder != nullptr && IsWebPageFile(context_.fileSystem.Rules(), name)) {
     kind = Kind::Page;
   }
-  ahead_->AddEntry(kind == Kind::Page ? levels_.back().SharedFolder() : nullptr, name, path, kind);
+  ahead_->AddEntry(kind == Kind::Page ? levels_.SharedFolder() : nullptr, name, path, kind);
 }
 
 // Told in its place among the entries: after those met before it, before those met after.

@@ -160,6 +160,27 @@ TEST_F(RestoreConfinement, AnUnreadableBackupFolderIsTold) {
   EXPECT_EQ(ReadFile(page), "<?php $password = 'site'; ?>");
 }
 
+// A backup tree as deep as the site, deeper than the open files allowed would reach if each
+// level of both trees kept its folder open: the page at the bottom is put back all the same.
+TEST_F(RestoreConfinement, ATreeDeeperThanTheOpenFileLimitIsRestoredToItsEnd) {
+  std::string folder = site.Path();
+  for (int level = 0; level < 600; ++level) {
+    folder += "/d";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << level;
+  }
+  const std::string bottom = folder + "/bottom.htm";
+  WriteFile(bottom, "<p>deep</p>" + Code);
+  ASSERT_TRUE(testing::CleanFile(backingUp, bottom, {Code}, Occurrences::First));
+  RestoreRecorder recorder;
+  {
+    testing::ScopedOpenFileLimit limit(1024);
+    recorder = Run({Code}, Occurrences::First);
+  }
+  EXPECT_EQ(recorder.notices, (std::vector<std::pair<ScanEvent, std::string>>{}));
+  EXPECT_EQ(recorder.Outcomes()[bottom], RestoreOutcome::Restored);
+  EXPECT_EQ(ReadFile(bottom), "<p>deep</p>" + Code);
+}
+
 // A name that leaves no room for ".rename": its backup goes under a shortened name, and the
 // restore finds the page it stands for.
 TEST_F(RestoreConfinement, ALongNameIsBackedUpAndRestored) {

@@ -204,21 +204,6 @@ TEST_F(WalkOnPosix, ADrivesWalkLeavesABindMountOfItsOwnFileSystemToItsOwnWalk) {
   EXPECT_EQ(report, "bound site site/a.txt \nbound bound/a.txt site site/a.txt \n");
 }
 
-// Restores the open-file limit on the way out.
-class ScopedOpenFileLimit {
- public:
-  explicit ScopedOpenFileLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_NOFILE, &previous_);
-    rlimit lowered = previous_;
-    lowered.rlim_cur = std::min(limit, previous_.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &lowered);
-  }
-  ~ScopedOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
-
- private:
-  rlimit previous_{};
-};
-
 TEST_F(WalkOnPosix, ATreeDeeperThanTheOpenFileLimitIsWalkedToItsEnd) {
   constexpr int Depth = 1500;
   std::vector<std::string> folders{root.Path()};
@@ -229,7 +214,7 @@ TEST_F(WalkOnPosix, ATreeDeeperThanTheOpenFileLimitIsWalkedToItsEnd) {
   }
   WriteFile(folders.back() + "/bottom.htm", Infected);
   {
-    ScopedOpenFileLimit limit(1024);
+    testing::ScopedOpenFileLimit limit(1024);
     WalkRoot();
   }
   const std::vector<std::string> shown = host.Shown();

@@ -1,10 +1,12 @@
 #pragma once
 
-// Helpers for the tests of what only POSIX has: permission bits, and a HOME of the test's own
-// for the command-line scanner's backups.
+// Helpers for the tests of what only POSIX has: permission bits, a HOME of the test's own for
+// the command-line scanner's backups, and a lowered open-file limit.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +31,21 @@ class ScopedHome {
 
  private:
   std::string previous_;
+};
+
+// Restores the open-file limit on the way out.
+class ScopedOpenFileLimit {
+ public:
+  explicit ScopedOpenFileLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_NOFILE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = std::min(limit, previous_.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~ScopedOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
+
+ private:
+  rlimit previous_{};
 };
 
 }  // namespace pagescour::testing
