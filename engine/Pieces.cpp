@@ -7,11 +7,15 @@
 
 namespace pagescour {
 
-Pieces::Pieces(std::vector<char>& buffer, std::size_t pieceSize, std::size_t longestCode)
+Pieces::Pieces(ReadBuffer& buffer, std::size_t pieceSize, std::size_t longestCode)
     : buffer_(buffer),
       piece_(std::max(pieceSize, longestCode)),
       overlap_(longestCode == 0 ? 0 : longestCode - 1) {
-  if (buffer_.size() < piece_ + overlap_) buffer_.resize(piece_ + overlap_);
+  // Grown to the size asked, not doubled: each thread of a scan keeps its buffer for good.
+  if (buffer_.size() < piece_ + overlap_) {
+    buffer_.reserve(piece_ + overlap_);
+    buffer_.resize(piece_ + overlap_);
+  }
 }
 
 void Pieces::LetGoBefore(std::size_t from) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Scratch.h"
 #include "engine/fs/FileSystem.h"
 
 namespace pagescour {
@@ -21,7 +22,7 @@ class Pieces {
 
   // The piece holds at least one whole code: piece is never less than the longest code.
   // buffer is grown to a piece and the overlap.
-  Pieces(std::vector<char>& buffer, std::size_t pieceSize, std::size_t longestCode);
+  Pieces(ReadBuffer& buffer, std::size_t pieceSize, std::size_t longestCode);
 
   // Lets go of the held bytes before from.
   void LetGoBefore(std::size_t from);
@@ -39,7 +40,7 @@ class Pieces {
   std::size_t Overlap() const { return overlap_; }
 
  private:
-  std::vector<char>& buffer_;
+  ReadBuffer& buffer_;
   const std::size_t piece_;
   const std::size_t overlap_;
   std::size_t held_ = 0;

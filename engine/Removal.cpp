@@ -11,7 +11,7 @@ namespace {
 // Reads count bytes and writes them to "to", or drops them when there is no "to". A file that
 // ends before is a failure without a system reason.
 fs::Result Transfer(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t count,
-                    std::vector<char>& buffer) {
+                    ReadBuffer& buffer) {
   while (count > 0) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count));
@@ -27,8 +27,8 @@ fs::Result Transfer(fs::ReadableFile& from, fs::WritableFile* to, std::uint64_t 
 }
 
 // Whether the next count bytes of both files are the same.
-bool SameNext(fs::ReadableFile& one, fs::ReadableFile& other, std::uint64_t count,
-              std::vector<char>& mine, std::vector<char>& theirs) {
+bool SameNext(fs::ReadableFile& one, fs::ReadableFile& other, std::uint64_t count, ReadBuffer& mine,
+              ReadBuffer& theirs) {
   while (count > 0) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(mine.size(), count));
@@ -67,7 +67,7 @@ fs::Result FindRemovals(fs::ReadableFile& file, const CodeMatcher& matcher, Occu
                         Scratch& scratch, std::size_t pieceSize, Findings& findings,
                         RemovedRanges ranges) {
   std::vector<ByteRange> taken;
-  RemovalWindow window(file, matcher, occurrences, pieceSize, scratch.Buffer(pieceSize),
+  RemovalWindow window(file, matcher, occurrences, pieceSize, scratch.Buffer(0),
                        ranges == RemovedRanges::Listed ? &taken : nullptr);
   if (!window.Start()) return fs::Result::FailedNow();
   while (!window.Ended() && window.Searching()) {
@@ -142,7 +142,7 @@ fs::Result CopyWithout(fs::ReadableFile& from, fs::WritableFile& to,
   if (info == nullptr) return fs::Result::Failed(from.InfoFailure());
   if (const fs::Result rewound = from.Rewind(); !rewound) return rewound;
   const std::uint64_t size = info->identity.size;
-  std::vector<char>& buffer = scratch.Buffer(pieceSize);
+  ReadBuffer& buffer = scratch.Buffer(pieceSize);
   std::uint64_t at = 0;
   for (const ByteRange& range : ranges) {
     if (range.offset < at || range.End() > size) return fs::Result::Failed(0);
@@ -164,8 +164,8 @@ bool SameBytesWithout(fs::ReadableFile& file, fs::ReadableFile& other,
   const std::uint64_t otherSize = otherInfo->identity.size;
   if (removed > otherSize || fileInfo->identity.size != otherSize - removed) return false;
   if (!file.Rewind() || !other.Rewind()) return false;
-  std::vector<char> mine(std::min<std::size_t>(pieceSize, 1 << 16));
-  std::vector<char> theirs(mine.size());
+  ReadBuffer mine(std::min<std::size_t>(pieceSize, 1 << 16));
+  ReadBuffer theirs(mine.size());
   std::uint64_t at = 0;
   for (const ByteRange& range : ranges) {
     if (range.offset < at || range.End() > otherSize) return false;

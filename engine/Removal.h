@@ -79,7 +79,7 @@ class WithoutRemovals final : public fs::ReadableFile {
   const std::uint64_t removedBytes_;
   mutable std::optional<fs::FileInfo> info_;
   // Its own: the scratch buffer is the copy's.
-  std::vector<char> buffer_;
+  ReadBuffer buffer_;
   std::unique_ptr<RemovalWindow> window_;
   std::size_t next_ = 0;  // the first settled byte of the window not handed out yet
 };

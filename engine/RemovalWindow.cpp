@@ -64,8 +64,8 @@ class RemovalWindow::Sink final : public MatchSink {
 };
 
 RemovalWindow::RemovalWindow(fs::ReadableFile& file, const CodeMatcher& matcher,
-                             Occurrences occurrences, std::size_t pieceSize,
-                             std::vector<char>& buffer, std::vector<ByteRange>* ranges)
+                             Occurrences occurrences, std::size_t pieceSize, ReadBuffer& buffer,
+                             std::vector<ByteRange>* ranges)
     : file_(file),
       matcher_(matcher),
       codes_(matcher.Codes()),

@@ -42,7 +42,7 @@ class RemovalWindow {
   // ranges, when given, receives every occurrence taken, in the order found, not merged.
   // buffer is grown to a piece and the overlap that carries a code across pieces.
   RemovalWindow(fs::ReadableFile& file, const CodeMatcher& matcher, Occurrences occurrences,
-                std::size_t pieceSize, std::vector<char>& buffer, std::vector<ByteRange>* ranges);
+                std::size_t pieceSize, ReadBuffer& buffer, std::vector<ByteRange>* ranges);
 
   // Takes the file's size, to read from its current position to there; false when the system
   // cannot tell it.

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/fs/FileSystem.h"
@@ -11,6 +13,27 @@ namespace pagescour {
 
 // Size of the pieces files are read in. Files up to this size are read in one go.
 inline constexpr std::size_t DefaultReadPieceSize = 1 << 20;
+
+// Gives its elements no value when a vector grows: bytes about to be read over need none.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Arguments>
+  void construct(U* at, Arguments&&... arguments) {
+    ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+  }
+};
+
+// Bytes read from files. Growing it writes nothing, so the memory of a buffer sized for the
+// largest piece is taken only as far as the pieces read fill it: a thread that reads small
+// pages keeps little.
+using ReadBuffer = std::vector<char, UninitializedAllocator<char>>;
 
 // What a matcher keeps for one thread besides the read buffer (Hyperscan's scratch space).
 class MatcherScratch {
@@ -23,15 +46,18 @@ class MatcherScratch {
 class Scratch {
  public:
   // The buffer, grown to at least size bytes.
-  std::vector<char>& Buffer(std::size_t size) {
-    if (buffer_.size() < size) buffer_.resize(size);
+  ReadBuffer& Buffer(std::size_t size) {
+    if (buffer_.size() < size) {
+      buffer_.reserve(size);
+      buffer_.resize(size);
+    }
     return buffer_;
   }
   // The matcher's own part, which the matcher makes on first use.
   std::unique_ptr<MatcherScratch>& ForMatcher() { return matcher_; }
 
  private:
-  std::vector<char> buffer_;
+  ReadBuffer buffer_;
   std::unique_ptr<MatcherScratch> matcher_;
 };
 
