@@ -58,8 +58,10 @@ TEST(Win32Watch, FolderWatchedThroughTheControls) {
   Win32Window::Click(Win32Window::Of(form.WatchBox));
   window.Dialogs().AnswerFolder(site.Path());
   Win32Window::Click(Win32Window::Of(form.FolderButton));
-  ASSERT_TRUE(PumpUntil([&] { return window.PanelText(0) == "正在监视：" + site.Path(); }))
-      << window.PanelText(0);
+  // The panel shows a long path shortened in its middle; the control layer holds it whole.
+  const std::string watching = "正在监视：" + site.Path();
+  ASSERT_TRUE(PumpUntil([&] { return form.StatusLine.Panel(0).text == watching; }))
+      << form.StatusLine.Panel(0).text;
   EXPECT_FALSE(::IsWindowEnabled(Win32Window::Of(form.WatchBox)));
   ASSERT_EQ(window.RowCount(), 1);
 
@@ -69,7 +71,7 @@ TEST(Win32Watch, FolderWatchedThroughTheControls) {
   EXPECT_EQ(window.Cell(1, 1), "清除成功");
   EXPECT_EQ(pagescour::testing::ReadFile(site / "later.htm"), "<p>later</p>");
   EXPECT_EQ(window.PanelText(1), "感染：2 清除：2 失败：0");
-  EXPECT_EQ(window.PanelText(0), "正在监视：" + site.Path());
+  EXPECT_EQ(form.StatusLine.Panel(0).text, watching);
 
   Win32Window::Click(Win32Window::Of(form.FolderButton));
   ASSERT_TRUE(window.WaitForIdle());
