@@ -20,8 +20,7 @@ RECT PlaceIn(HWND parent, HWND control) {
 
 // The box and its caption in its own font fit its place, which touches neither the code's
 // label nor BackupBox.
-TEST(Win32Watch, TheBoxFitsBesideTheBackupBox) {
-  Win32Window window;
+void ExpectTheBoxFitsBesideTheBackupBox(Win32Window& window) {
   MainWindow& form = *window.form;
   HWND box = Win32Window::Of(form.WatchBox);
   EXPECT_EQ(TextOf(box), "持续监视");
@@ -46,13 +45,15 @@ TEST(Win32Watch, TheBoxFitsBesideTheBackupBox) {
   EXPECT_LE(text.cx + ::GetSystemMetrics(SM_CXMENUCHECK), place.right - place.left);
 }
 
-TEST(Win32Watch, FolderWatchedThroughTheControls) {
+// One window for both: each costs a few seconds under Wine.
+TEST(Win32Watch, TheBoxFitsAndAFolderIsWatchedThroughTheControls) {
   const std::string code = "<script src=http://bad.example.org/x.js></script>";
   TempFolder site;
   ASSERT_TRUE(pagescour::testing::WriteFile(site / "a.htm", "<p>" + code + "</p>"));
 
   Win32Window window;
   MainWindow& form = *window.form;
+  ExpectTheBoxFitsBesideTheBackupBox(window);
   form.SetWorkerFactory(EngineWorkers());
   Win32Window::Type(Win32Window::Of(form.CodeBox), code);
   Win32Window::Click(Win32Window::Of(form.WatchBox));
