@@ -144,6 +144,7 @@ WatchEnd Watcher::Run(const std::vector<std::string>& folders, watch::SourceChoi
   ScanRoots(&walked);
   if (watched.empty()) return {WatchEnd::Reason::NoFolderLeft, 0};
   if (!source) return {WatchEnd::Reason::NotWatched, source.Error()};
+  if (outer_.active) TellWatchStarted(outer_.sink, watched);
   while (outer_.active) {
     Act(changes);
     changes.clear();

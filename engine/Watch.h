@@ -25,6 +25,7 @@ struct WatchEnd {
 // or linked beneath them is tested the moment its writer closes it and treated exactly as the
 // scan treats it, its outcome handed to the context's sink with the counts. A folder created
 // or moved in is scanned whole; when the system dropped events, every folder is scanned again.
+// Once the scan has ended and the changes are awaited, the sink is told (WatchStarted).
 // The watch's own repairs do not bring their pages back. A write still going on when a page is
 // treated (the page busy or changed under the repair) is not told: that writer's close brings
 // the page back. Everything is reached from the watched folders' handles, one name at a time,

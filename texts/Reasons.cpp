@@ -28,6 +28,8 @@ const char* OwnReason(ScanEvent event) {
       return "系统的事件队列已满，丢失的变化由重新扫描补上";
     case ScanEvent::WatchedFolderGone:
       return "监视的文件夹已被删除或替换";
+    case ScanEvent::WatchLimitReached:
+      return "系统允许的监视数已达上限，此后的文件夹未被监视（已监视的照常监视）";
     default:
       return nullptr;
   }

@@ -10,6 +10,7 @@
 #include "ui/ShownPath.h"
 #include "ui/WindowTexts.h"
 #include "workers/ScanWorkers.h"
+#include "workers/WatchThread.h"
 
 #ifndef PAGESCOUR_HOMEPAGE
 #error "PAGESCOUR_HOMEPAGE is a build setting; the build passes it"
@@ -32,6 +33,13 @@ WorkerFactory EngineWorkers() {
     if (kind == ScanKind::Restore) {
       return TThread::Create<RestoreThread>(display, std::move(onTerminate), std::move(job));
     }
+    if (kind == ScanKind::FullDiskWatch || kind == ScanKind::ChosenFolderWatch) {
+      // No folder: every drive that a full-disk scan walks.
+      std::vector<std::string> folders;
+      if (kind == ScanKind::ChosenFolderWatch) folders.push_back(job.folder);
+      return TThread::Create<WatchThread>(display, std::move(onTerminate), std::move(job),
+                                          std::move(folders));
+    }
     return TThread::Create<ChosenFolderScanThread>(display, std::move(onTerminate), std::move(job));
   };
 }
@@ -48,6 +56,8 @@ MainWindow::MainWindow(Application& application)
       FullDiskButton(*this, "FullDiskButton", {40, 304, 89, 41}, texts::FullDiskIdle, 'A'),
       FolderButton(*this, "FolderButton", {176, 304, 121, 41}, texts::ChosenFolderIdle, 'F'),
       StatusLine(*this, "StatusLine", {0, 349, 472, 19}, {{300, texts::Idle}, {50, ""}}),
+      // Beside BackupBox, in the room the code's label leaves on its line.
+      WatchBox(*this, "WatchBox", {296, 260, 80, 17}, texts::WatchBoxCaption),
       makeWorker_(EngineWorkers()),
       display_(
           application, [this](std::vector<DisplayCall>& batch) { ApplyDisplayBatch(batch); },
@@ -59,7 +69,7 @@ MainWindow::MainWindow(Application& application)
   CodeLabel.SetFont({12, 0x000000});
   CodeBox.SetFont({12, Navy});
   StatusLine.SetHint(texts::HintIdle);
-  SetTabOrder({&FullDiskButton, &ResultsPanel, &FolderButton, &CodeBox, &BackupBox});
+  SetTabOrder({&FullDiskButton, &ResultsPanel, &FolderButton, &CodeBox, &BackupBox, &WatchBox});
 
   OnCreate = [this] { FormCreate(); };
   OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
@@ -158,7 +168,7 @@ void MainWindow::ShowIdle() {
 // its backups went, which a click on it opens.
 void MainWindow::ShowEnd() {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - scanStart_);
-  std::string status = stopRequested_ ? texts::Stopped(elapsed) : texts::Finished(elapsed);
+  std::string status = EndStatus(elapsed);
   backupFolderShown_.clear();
   if (backupsMade_) {
     backupFolderShown_ = fs::CurrentFileSystem().BackupRoot();
@@ -180,10 +190,22 @@ std::string Reason(const PageNotice& notice) {
          pagescour::texts::ReasonText(notice.event, notice.error);
 }
 
-// A row for a notice that leaves a folder or a page unlooked at, in red; none for the others.
+// A row for a notice that leaves a folder or a page unlooked at, in red, and for what a watch
+// could not see or did about it; none for the others.
 std::optional<ListRow> NoticeRow(const PageNotice& notice) {
+  const std::string path = ShownPath(notice.path);
+  switch (notice.event) {
+    case ScanEvent::WatchedFolderGone:
+      return ListRow{path, {texts::WatchedFolderGone}, Red, Reason(notice)};
+    case ScanEvent::WatchLimitReached:
+      return ListRow{path, {texts::NotWatched}, Red, Reason(notice)};
+    case ScanEvent::WatchOverflow:
+      return ListRow{path, {texts::Rescanned}, std::nullopt, Reason(notice)};
+    default:
+      break;
+  }
   if (!LeavesScanIncomplete(notice.event)) return std::nullopt;
-  return ListRow{ShownPath(notice.path), {texts::NotRead}, Red, Reason(notice)};
+  return ListRow{path, {texts::NotRead}, Red, Reason(notice)};
 }
 
 // The page's row, a failure in red with its reason; then a row for a backup that could not
@@ -217,8 +239,11 @@ void MainWindow::ApplyDisplayBatch(std::vector<DisplayCall>& batch) {
   auto flush = [&] {
     ResultList.AppendRows(std::move(rows));
     rows.clear();
-    if (scanning) StatusLine.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
-    if (hinted) StatusLine.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
+    // A watch's status stays while it treats what changed: it tells what is being watched.
+    if (scanning && !watching_) {
+      StatusLine.SetPanelText(0, texts::ScanningPrefix + ShownPath(*scanning));
+    }
+    if (hinted && !watching_) StatusLine.SetHint(texts::ScanningPrefix + ShownPath(*hinted));
     if (counts) {
       StatusLine.SetPanelText(
           1, restoring_ ? texts::RestoreCounts(counts->cleaned, counts->failed)

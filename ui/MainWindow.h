@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/ScanSink.h"
+#include "engine/Watch.h"
 #include "ui/DisplayQueue.h"
 #include "ui/layer/Application.h"
 #include "ui/layer/Form.h"
@@ -21,14 +23,16 @@
 namespace pagescour::ui {
 
 // What a worker does: scan every drive or the chosen folder (a dry run of either changes
-// nothing), or put back the backups under the chosen folder.
-enum class ScanKind { FullDisk, ChosenFolder, Restore };
+// nothing), or put back the backups under the chosen folder; or scan every drive or the
+// chosen folder and then keep watching them until stopped.
+enum class ScanKind { FullDisk, ChosenFolder, Restore, FullDiskWatch, ChosenFolderWatch };
 
 // Makes the worker of a scan and starts it. Throws when no worker can be had.
 using WorkerFactory = std::function<std::unique_ptr<TThread>(
     ScanKind kind, DisplayThread& display, TThread::CompletionHandler onTerminate, ScanJob job)>;
 
-// The workers of the real engine: FullDiskScanThread, ChosenFolderScanThread, RestoreThread.
+// The workers of the real engine: FullDiskScanThread, ChosenFolderScanThread, RestoreThread,
+// WatchThread.
 WorkerFactory EngineWorkers();
 
 // The program's one window. It shows a scan's progress for the workers (ScanSink) and
@@ -47,6 +51,9 @@ class MainWindow : public Form, public ScanSink {
   Button FullDiskButton;
   Button FolderButton;
   StatusBar StatusLine;
+  // Not remembered between runs, unlike BackupBox: a watch that started by itself at the next
+  // scan would surprise.
+  CheckBox WatchBox;
 
   void FormCreate();
   void FormCloseQuery(bool& CanClose);
@@ -72,6 +79,7 @@ class MainWindow : public Form, public ScanSink {
   void ShowScanning(const std::string& path) override;
   void Treated(const PageOutcome& outcome, const Tally& counts) override;
   void Notice(const PageNotice& notice) override;
+  void WatchStarted(const std::vector<std::string>& folders) override;
   // Whether the user wants backups now; the scan asks at each repair.
   bool BackupWanted() const { return backupWanted_; }
 
@@ -96,6 +104,9 @@ class MainWindow : public Form, public ScanSink {
   void ShowScanStart();
   void ShowIdle();
   void ShowEnd();
+  void ShowWatching(const std::vector<std::string>& folders);
+  // How the work ended, with its time: finished, stopped, or a watch that ended by itself.
+  std::string EndStatus(std::chrono::milliseconds elapsed) const;
   void BackupBoxChange();
   bool MultiLineCodeConfirmed();
   void ApplyDisplayBatch(std::vector<DisplayCall>& batch);
@@ -112,6 +123,11 @@ class MainWindow : public Form, public ScanSink {
   bool stopRequested_ = false;
   bool restoring_ = false;
   bool backupsMade_ = false;
+  // Whether the running work is a watch of every drive; whether it has begun waiting for
+  // changes (its rows then leave the watch's status in place); how the last watch ended.
+  bool watchingAllDrives_ = false;
+  bool watching_ = false;
+  std::optional<WatchEnd> watchEnd_;
   std::string backupFolderShown_;
   DisplayQueue display_;
   // Last, so it is released first: the worker may still post into display_.

@@ -8,6 +8,7 @@
 #include "ui/TypedCode.h"
 #include "ui/WindowTexts.h"
 #include "ui/layer/LineMarks.h"
+#include "workers/WatchThread.h"
 
 namespace pagescour::ui {
 namespace {
@@ -43,7 +44,8 @@ void MainWindow::FullDiskButtonClick() {
   }
   if (RefusedWhileWorkerPending(FullDiskButton)) return;
   if (!MultiLineCodeConfirmed()) return;
-  StartScan(ScanKind::FullDisk, FullDiskButton, FolderButton);
+  StartScan(WatchBox.Checked() ? ScanKind::FullDiskWatch : ScanKind::FullDisk, FullDiskButton,
+            FolderButton);
 }
 
 void MainWindow::FolderButtonClick() {
@@ -54,7 +56,8 @@ void MainWindow::FolderButtonClick() {
   if (RefusedWhileWorkerPending(FolderButton)) return;
   if (!MultiLineCodeConfirmed()) return;
   if (!ChooseFolderToScan(texts::FolderPrompt)) return;
-  StartScan(ScanKind::ChosenFolder, FolderButton, FullDiskButton);
+  StartScan(WatchBox.Checked() ? ScanKind::ChosenFolderWatch : ScanKind::ChosenFolder, FolderButton,
+            FullDiskButton);
 }
 
 // A click that ends in a repair of every page on the machine must not come from a slip: a
@@ -106,8 +109,13 @@ void MainWindow::StartScan(ScanKind kind, Button& own, Button& other, Changes ch
   restoring_ = kind == ScanKind::Restore;
   backupsMade_ = false;
   backupFolderShown_.clear();  // the last status that named it is replaced now
+  watchingAllDrives_ = kind == ScanKind::FullDiskWatch;
+  watching_ = false;
+  watchEnd_.reset();
 
   own.SetCaption(texts::Stop);
+  // The choice is read at the start; changed meanwhile it would promise what the work ignores.
+  WatchBox.SetEnabled(false);
   ShowScanStart();
   other.SetEnabled(false);
 
@@ -141,7 +149,12 @@ void MainWindow::StopScan(Button& own, const std::string& idleCaption) {
 void MainWindow::ScanThreadEnded() {
   // The body has ended and this was its last post, so the wait is short.
   if (worker_) worker_->WaitFor();
+  if (const auto* watch = dynamic_cast<const WatchThread*>(worker_.get())) {
+    watchEnd_ = watch->End();
+  }
   worker_.reset();
+  watching_ = false;
+  WatchBox.SetEnabled(true);
 
   const bool hadCode = !TheScanState().CodeToRemove.empty();
   FullDiskButton.SetCaption(texts::FullDiskIdle);

@@ -64,4 +64,20 @@ inline std::string ExportFailed(const std::string& shownFile) { return "无法�
 inline std::string Exported(const std::string& shownFile) { return "已导出到 " + shownFile; }
 using pagescour::texts::RestoreCounts;
 
+// The watch: its check box, the status while it waits for changes (a folder, or every drive
+// in short, the drives in the hint), the rows of what it could not see, and how it ended
+// when nobody stopped it.
+inline constexpr const char* WatchBoxCaption = "持续监视";
+inline constexpr const char* WatchingPrefix = "正在监视：";
+inline constexpr const char* AllDrives = "所有磁盘";
+inline constexpr const char* WatchedFolderGone = "停止监视";
+inline constexpr const char* NotWatched = "未监视";
+inline constexpr const char* Rescanned = "重新扫描";
+inline std::string WatchEndedNoFolder(std::chrono::milliseconds elapsed) {
+  return "监视已结束：没有可监视的文件夹了，用时 " + Duration(elapsed);
+}
+inline std::string WatchFailed(const std::string& reason, std::chrono::milliseconds elapsed) {
+  return "无法监视文件夹（" + reason + "），用时 " + Duration(elapsed);
+}
+
 }  // namespace pagescour::ui::texts

@@ -92,10 +92,12 @@ TEST(BackupChoice, IsRememberedBetweenRuns) {
     HeadlessWindow first(std::make_unique<SharedSettings>(stored));
     EXPECT_FALSE(first.form->BackupBox.Checked()) << "nothing stored yet";
     first.form->BackupBox.SetChecked(true);
+    first.form->WatchBox.SetChecked(true);
   }
   {
     HeadlessWindow second(std::make_unique<SharedSettings>(stored));
     EXPECT_TRUE(second.form->BackupBox.Checked());
+    EXPECT_FALSE(second.form->WatchBox.Checked()) << "a watch never starts by itself";
     EXPECT_TRUE(second.form->BackupWanted());
     second.form->BackupBox.SetChecked(false);
   }

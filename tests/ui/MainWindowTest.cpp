@@ -44,7 +44,7 @@ TEST(MainWindowStartUp, ShowsTheIdleWindowWithBothScanButtonsDisabled) {
   EXPECT_TRUE(form.ResultList.Rows().empty());
 
   const std::vector<Control*> tabOrder{&form.FullDiskButton, &form.ResultsPanel, &form.FolderButton,
-                                       &form.CodeBox, &form.BackupBox};
+                                       &form.CodeBox,        &form.BackupBox,    &form.WatchBox};
   EXPECT_EQ(form.TabOrder(), tabOrder);
 }
 

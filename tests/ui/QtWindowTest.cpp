@@ -61,6 +61,14 @@ TEST(QtWindow, StartUpWidgets) {
   EXPECT_TRUE(window.Find<QLineEdit>("CodeBox")->text().isEmpty());
   EXPECT_FALSE(window.Find<QCheckBox>("BackupBox")->isChecked());
   EXPECT_EQ(window.Find<QCheckBox>("BackupBox")->text(), "创建备份");
+  // The watch's box shares the code label's line with BackupBox, its caption whole, touching
+  // neither.
+  auto* watchBox = window.Find<QCheckBox>("WatchBox");
+  EXPECT_FALSE(watchBox->isChecked());
+  EXPECT_EQ(watchBox->text(), "持续监视");
+  EXPECT_LE(watchBox->sizeHint().width(), watchBox->width());
+  EXPECT_FALSE(watchBox->geometry().intersects(window.Find<QCheckBox>("BackupBox")->geometry()));
+  EXPECT_FALSE(watchBox->geometry().intersects(window.Find<QLabel>("CodeLabel")->geometry()));
   EXPECT_EQ(window.Find<QLabel>("CodeLabel")->text(), "要清除的网页代码：");
   EXPECT_EQ(window.PanelText(0), "空闲");
   EXPECT_EQ(window.PanelText(1), "感染：0 清除：0 失败：0");
@@ -76,9 +84,13 @@ TEST(QtWindow, StartUpWidgets) {
   EXPECT_EQ(list->columnWidth(1), 95);
   EXPECT_EQ(list->model()->rowCount(), 0);
 
-  // FullDiskButton, the list inside ResultsPanel, FolderButton, CodeBox, BackupBox.
-  const std::vector<QWidget*> chain{button3, list, button1, window.Find<QLineEdit>("CodeBox"),
-                                    window.Find<QCheckBox>("BackupBox")};
+  // FullDiskButton, the list inside ResultsPanel, FolderButton, CodeBox, BackupBox, WatchBox.
+  const std::vector<QWidget*> chain{button3,
+                                    list,
+                                    button1,
+                                    window.Find<QLineEdit>("CodeBox"),
+                                    window.Find<QCheckBox>("BackupBox"),
+                                    watchBox};
   std::vector<QWidget*> visited{chain[0]};
   for (QWidget* next = chain[0]->nextInFocusChain(); next != chain[0];
        next = next->nextInFocusChain()) {

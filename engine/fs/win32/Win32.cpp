@@ -116,6 +116,34 @@ Result RemovePath(const std::wstring& path) {
   return failed;
 }
 
+// Whether a refused replace may pass by itself: another program holds the page open without
+// sharing its deletion (a reader, an indexer, a virus scanner), has it locked, or it is still
+// being deleted by another.
+bool RefusalMayPass(ErrorNumber error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Moves the copy over the page, read as it was when it had the identity read. Such holders
+// mostly let go within moments, so a refusal that may pass is tried again after waits that
+// double, about a second in all; then the page stays as it is and the last refusal is the
+// reason. A holder may have written meanwhile: a page no longer as it was read is left to it
+// (a failure without a system's reason). A move that fails leaves the page untouched.
+Result MoveOverPage(const std::wstring& copy, const std::wstring& page, const FileIdentity& read) {
+  static constexpr std::array<DWORD, 6> WaitsMs{20, 40, 80, 160, 320, 380};
+  for (std::size_t attempt = 0;; ++attempt) {
+    if (::MoveFileExW(copy.c_str(), page.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return Result::Done();
+    }
+    const Result refused = Result::FailedNow();
+    if (attempt == WaitsMs.size() || !RefusalMayPass(refused.error)) return refused;
+    ::Sleep(WaitsMs[attempt]);
+    const std::optional<FileInfo> now = QueryPath(page);
+    if (!now || now->identity != read) return Result::Failed(0);
+  }
+}
+
 // A name that stands for one entry of a folder, in the system's units: no separator, and no
 // colon, which would name a stream of the entry instead. None for anything else.
 std::optional<std::wstring> OneEntry(const std::string& name) {
@@ -212,14 +240,15 @@ class Win32Folder final : public Folder {
     const std::optional<std::wstring> source = PathIn(from, temporary);
     const std::optional<std::wstring> entry = OneEntry(target);
     if (!source || !entry) return Result::Failed(ERROR_INVALID_NAME);
+    // Kept by the reader after its close.
+    const FileInfo* read = original.Info();
+    if (read == nullptr) return Result::Failed(original.InfoFailure());
     original.Close();
     const std::wstring targetPath = system_ + *entry;
     const DWORD saved = ::GetFileAttributesW(targetPath.c_str());
     const bool haveSaved = saved != INVALID_FILE_ATTRIBUTES;
     if (haveSaved) ::SetFileAttributesW(targetPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const Result moved =
-        Result::Of(::MoveFileExW(source->c_str(), targetPath.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE);
+    const Result moved = MoveOverPage(*source, targetPath, read->identity);
     if (haveSaved) ::SetFileAttributesW(targetPath.c_str(), saved);
     return moved;
   }

@@ -2,8 +2,10 @@
 // temporary names, backups on drive C.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/Repair.h"
 #include "tests/engine/win32/Win32Fixture.h"
@@ -118,6 +120,45 @@ TEST_F(Win32Repair, FileInUseFailsUntouched) {
     EXPECT_EQ(ReadFile(path), Code + "body") << sharing;
     EXPECT_EQ(AttributesOf(path) & KeptBits, word) << sharing;
     EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"}) << sharing;
+  }
+}
+
+// A reader that does not share deletion, as many do, holds the page when the copy is to
+// replace it. One that lets go soon is waited for and the page cleaned; one that holds on
+// keeps the page as it was, and the refusal is the reason told.
+TEST_F(Win32Repair, ReaderWithoutDeleteSharingIsWaitedForAMoment) {
+  const std::string path = site / "page.htm";
+  for (const bool releasedSoon : {true, false}) {
+    ASSERT_TRUE(WriteFile(path, Code + "body"));
+    const HANDLE holder =
+        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread releaser;
+    if (releasedSoon) {
+      releaser = std::thread([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::CloseHandle(holder);
+      });
+    }
+    PageOutcome outcome;
+    const bool cleaned =
+        CleanFile(host, path, {Code}, Occurrences::First, DefaultReadPieceSize, &outcome);
+    if (releasedSoon) {
+      releaser.join();
+    } else {
+      ::CloseHandle(holder);
+    }
+    EXPECT_EQ(cleaned, releasedSoon);
+    EXPECT_EQ(ReadFile(path), releasedSoon ? "body" : Code + "body");
+    EXPECT_EQ(NamesIn(site.Path()), std::set<std::string>{"page.htm"}) << releasedSoon;
+    if (!releasedSoon) {
+      ASSERT_TRUE(outcome.failure);
+      EXPECT_EQ(outcome.failure->event, ScanEvent::RepairFailed);
+      EXPECT_TRUE(outcome.failure->error == ERROR_SHARING_VIOLATION ||
+                  outcome.failure->error == ERROR_ACCESS_DENIED)
+          << outcome.failure->error;
+    }
   }
 }
 

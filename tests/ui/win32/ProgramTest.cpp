@@ -87,7 +87,8 @@ std::string StartCheckAndClose() {
     std::vector<std::string> buttons;
     std::string status;
     for (const ChildControl& child : ChildrenOf(window)) {
-      if (child.className == "Button" && child.text != "创建备份") {
+      // The check boxes are of the class Button too; they wait for no code.
+      if (child.className == "Button" && child.text != "创建备份" && child.text != "持续监视") {
         buttons.push_back(child.text);
         EXPECT_FALSE(child.enabled) << child.text << " is disabled until a code is typed";
       }

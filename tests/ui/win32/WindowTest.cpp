@@ -68,10 +68,10 @@ TEST(Win32Window, StartUpWindowAndFrame) {
   // With a code typed both buttons take the focus too. Tab, as the program's loop hands it to
   // the dialog manager, goes through them all in tab order, into the panel and round again.
   Win32Window::Type(Win32Window::Of(form.CodeBox), "x");
-  const std::vector<HWND> tabStops{Win32Window::Of(form.FullDiskButton),
-                                   Win32Window::Of(form.ResultList),
-                                   Win32Window::Of(form.FolderButton),
-                                   Win32Window::Of(form.CodeBox), Win32Window::Of(form.BackupBox)};
+  const std::vector<HWND> tabStops{
+      Win32Window::Of(form.FullDiskButton), Win32Window::Of(form.ResultList),
+      Win32Window::Of(form.FolderButton),   Win32Window::Of(form.CodeBox),
+      Win32Window::Of(form.BackupBox),      Win32Window::Of(form.WatchBox)};
   for (std::size_t stop = 0; stop < tabStops.size(); ++stop) {
     ::SetFocus(tabStops[stop]);
     MSG tab{tabStops[stop], WM_KEYDOWN, VK_TAB, 0, 0, {}};
