@@ -202,8 +202,13 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& prompt
   if (startItem) state.initialPath.assign(start->begin(), start->end());
   browse.lParam = reinterpret_cast<LPARAM>(&state);
 
-  // Whatever the dialog returns is its own reading of the tree; the box's folder is ours.
-  const UniqueItemIdList ignored(::SHBrowseForFolderW(&browse));
+  // With a box of ours, OK ends the dialog as cancel does and the choice is the box's; a
+  // dialog that had no box to replace answers for itself.
+  const UniqueItemIdList returned(::SHBrowseForFolderW(&browse));
+  if (!state.box && returned) {
+    const std::wstring path = PathOf(returned.get());
+    if (!path.empty()) state.chosen = path;
+  }
   if (!state.chosen) return std::nullopt;
   return fs::Utf8FromWide(std::u16string(reinterpret_cast<const char16_t*>(state.chosen->data()),
                                          state.chosen->size()));
