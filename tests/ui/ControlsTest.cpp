@@ -4,6 +4,7 @@
 #include "tests/ui/support/HeadlessWindow.h"
 #include "ui/layer/Form.h"
 #include "ui/layer/ListView.h"
+#include "ui/layer/ScreenPlacement.h"
 #include "ui/layer/StatusBar.h"
 
 namespace pagescour::ui::testing {
@@ -98,6 +99,36 @@ TEST(PanelWidths, LastPanelTakesWhatItsTextNeedsFromTheFirstOnes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PanelWidths(c.layout, c.bar, c.lastNeeds), c.expected);
   }
+}
+
+// The main window at scale 2 asks for 944x770 at (522, 396); a 1280x800 screen's work area
+// here ends 40 pixels above its bottom, at a task bar.
+TEST(ScreenPlacement, WindowMovedInsideTheWorkAreaOnlyWhenItIsNotThere) {
+  const Bounds workArea{0, 0, 1280, 760};
+  struct Case {
+    const char* name;
+    Bounds window;
+    Bounds expected;
+  };
+  const Case cases[] = {
+      {"fits", {261, 198, 480, 400}, {261, 198, 480, 400}},
+      {"off_right", {1000, 100, 480, 400}, {800, 100, 480, 400}},
+      {"off_bottom", {100, 500, 480, 400}, {100, 360, 480, 400}},
+      {"off_both_at_scale_2", {522, 396, 944, 770}, {336, 0, 944, 770}},
+      {"off_left_and_top", {-50, -20, 480, 400}, {0, 0, 480, 400}},
+      {"larger_than_the_screen", {100, 100, 1400, 900}, {0, 0, 1400, 900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bounds placed = KeptInsideWorkArea(c.window, workArea);
+    EXPECT_EQ(placed, c.expected) << placed.left << "," << placed.top;
+  }
+  // A work area that does not start at the screen's corner: a second screen, a task bar at
+  // the left or top.
+  EXPECT_EQ(KeptInsideWorkArea({1000, 10, 480, 400}, {1280, 30, 1024, 738}),
+            (Bounds{1280, 30, 480, 400}));
+  EXPECT_EQ(KeptInsideWorkArea({2000, 500, 2000, 400}, {1280, 30, 1024, 738}),
+            (Bounds{1280, 368, 2000, 400}));
 }
 
 TEST(SelectDirectory, TableOfStartingFoldersAndAnswers) {

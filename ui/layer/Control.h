@@ -18,6 +18,7 @@ struct Bounds {
   int top = 0;
   int width = 0;
   int height = 0;
+  friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 // A font as the layout asks for it: the pixel height and the text colour (0xRRGGBB). The

@@ -1,8 +1,12 @@
 #include "ui/qt/QtForm.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <functional>
+
+#include "ui/layer/ScreenPlacement.h"
 
 namespace pagescour::ui::qt {
 namespace {
@@ -36,6 +40,20 @@ std::vector<QWidget*> FocusChain(const std::vector<Control*>& order) {
   return chain;
 }
 
+// The window moved inside the work area of its screen, should the layout's place at this scale
+// put any of it outside. A window manager gives the frame's size only once the window is
+// shown; before that the client area stands for it.
+void KeepInsideTheWorkArea(QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (!screen) screen = window.screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const Bounds placed = KeptInsideWorkArea({frame.x(), frame.y(), frame.width(), frame.height()},
+                                           {area.x(), area.y(), area.width(), area.height()});
+  if (placed.left != frame.x() || placed.top != frame.y()) window.move(placed.left, placed.top);
+}
+
 }  // namespace
 
 QtFormPeer::QtFormPeer(const QtToolkit& toolkit, Form& form)
@@ -57,6 +75,7 @@ void QtFormPeer::SetCaption(const std::string& caption) {
 }
 
 void QtFormPeer::Show() {
+  KeepInsideTheWorkArea(*Widget());
   Widget()->show();
   // Focus starts at the active control, or the first in tab order, that can take it.
   for (QWidget* widget : FocusChain(form_.FocusOrder())) {

@@ -1,25 +1,19 @@
 #include "ui/win32/Win32Dialogs.h"
 
-#include <objbase.h>
-#include <shlobj.h>
+#include <windows.h>
 // After windows.h: the common dialogs' header needs its types.
 #include <commdlg.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/fs/WideText.h"
 #include "ui/win32/Win32Application.h"
+#include "ui/win32/Win32FolderDialog.h"
 #include "ui/win32/Win32Text.h"
 
 namespace pagescour::ui::win32 {
 namespace {
-
-struct ItemIdListDeleter {
-  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
-};
-using UniqueItemIdList = std::unique_ptr<ITEMIDLIST, ItemIdListDeleter>;
 
 class ErrorModeScope {
  public:
@@ -61,16 +55,6 @@ class OtherWindowsDisabled {
   std::vector<HWND> disabled_;
 };
 
-// The folder comes as an item list made before the dialog opens, not as a path for the dialog
-// to resolve: Wine's dialog, the first in a process, at times failed to resolve the path and
-// opened on the Desktop, and OK then gave the Desktop back.
-int CALLBACK SelectInitialFolder(HWND dialog, UINT message, LPARAM, LPARAM initial) {
-  if (message == BFFM_INITIALIZED && initial) {
-    ::SendMessageW(dialog, BFFM_SETSELECTIONW, FALSE, initial);
-  }
-  return 0;
-}
-
 HWND OwnerOf(const Win32Application& application) {
   HWND main = application.MainWindow();
   return main && ::IsWindowVisible(main) ? main : ::GetActiveWindow();
@@ -89,36 +73,9 @@ Answer Win32Dialogs::AskOkCancel(const std::string& text, const std::string& cap
 std::optional<std::string> Win32Dialogs::ChooseFolder(const std::string& prompt,
                                                       const std::string& initial) {
   HWND owner = OwnerOf(application_);
-  const std::wstring title = Wide(prompt);
-  wchar_t displayName[MAX_PATH] = {};
-  BROWSEINFOW browse{};
-  browse.hwndOwner = owner;
-  browse.pszDisplayName = displayName;
-  browse.lpszTitle = title.c_str();
-  browse.ulFlags = BIF_RETURNONLYFSDIRS;
-  browse.lpfn = SelectInitialFolder;
-  const std::optional<std::u16string> start = fs::WideFromUtf8(initial);
-  const UniqueItemIdList startItem(
-      initial.empty() || !start
-          ? nullptr
-          : ::ILCreateFromPathW(reinterpret_cast<const wchar_t*>(start->c_str())));
-  browse.lParam = reinterpret_cast<LPARAM>(startItem.get());
-
-  UniqueItemIdList chosen;
-  {
-    const ErrorModeScope noCriticalErrorBoxes(SEM_FAILCRITICALERRORS);
-    const OtherWindowsDisabled others(owner);
-    chosen.reset(::SHBrowseForFolderW(&browse));
-  }
-  if (!chosen) return std::nullopt;
-  // A folder deeper than MAX_PATH comes whole: the longest path Windows has.
-  std::u16string path(32768, u'\0');
-  if (!::SHGetPathFromIDListEx(chosen.get(), reinterpret_cast<wchar_t*>(path.data()),
-                               static_cast<DWORD>(path.size()), GPFIDL_DEFAULT)) {
-    return std::nullopt;
-  }
-  path.resize(std::char_traits<char16_t>::length(path.c_str()));
-  return fs::Utf8FromWide(path);
+  const ErrorModeScope noCriticalErrorBoxes(SEM_FAILCRITICALERRORS);
+  const OtherWindowsDisabled others(owner);
+  return BrowseForFolder(owner, prompt, initial);
 }
 
 std::optional<std::string> Win32Dialogs::ChooseSaveFile(const std::string& prompt,

@@ -6,16 +6,16 @@ namespace pagescour::ui::win32 {
 
 class Win32Application;
 
-// The system's message box and the shell's browse-for-folder dialog, owned by the main
+// The system's message box, the shell's folder dialog and the save dialog, owned by the main
 // window.
 class Win32Dialogs final : public Dialogs {
  public:
   explicit Win32Dialogs(Win32Application& application) : application_(application) {}
 
   Answer AskOkCancel(const std::string& text, const std::string& caption) override;
-  // Rooted at the desktop, file-system folders only; initial is selected when it opens. The
-  // system's critical-error boxes are off while it is open (a drive without a disk would
-  // otherwise ask), and the program's other windows are disabled.
+  // The shell's folder dialog with a path box (BrowseForFolder). The system's critical-error
+  // boxes are off while it is open (a drive without a disk would otherwise ask), and the
+  // program's other windows are disabled.
   std::optional<std::string> ChooseFolder(const std::string& prompt,
                                           const std::string& initial) override;
   // The system's save dialog; the extension of the chosen type is added to a name without one.

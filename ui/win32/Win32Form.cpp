@@ -1,5 +1,6 @@
 #include "ui/win32/Win32Form.h"
 
+#include "ui/layer/ScreenPlacement.h"
 #include "ui/win32/Win32Application.h"
 #include "ui/win32/Win32Text.h"
 
@@ -13,6 +14,21 @@ RECT FrameAround(const Win32Toolkit& toolkit, const Bounds& clientBounds) {
   ::AdjustWindowRectEx(&frame, Win32FormPeer::Style, FALSE, Win32FormPeer::ExtendedStyle);
   ::OffsetRect(&frame, client.left - frame.left, client.top - frame.top);
   return frame;
+}
+
+// The frame moved inside the work area of the screen it is nearest to, should the layout's
+// place at this scale put any of it outside.
+RECT KeptOnScreen(const RECT& frame) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    return frame;
+  }
+  const RECT& work = monitor.rcWork;
+  const Bounds placed = KeptInsideWorkArea(
+      {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
+      {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  return {placed.left, placed.top, placed.left + placed.width, placed.top + placed.height};
 }
 
 // The first window in tab order that takes the focus: a container stands for those inside it.
@@ -33,10 +49,11 @@ HWND FirstFocusable(const std::vector<Control*>& order) {
 }  // namespace
 
 Win32FormPeer::Win32FormPeer(Win32Toolkit& toolkit, Form& form)
-    : Win32Peer(toolkit, CreateContainerWindow({.style = Style,
-                                                .extendedStyle = ExtendedStyle,
-                                                .bounds = FrameAround(toolkit, form.GetBounds()),
-                                                .text = form.Caption()})),
+    : Win32Peer(toolkit, CreateContainerWindow(
+                             {.style = Style,
+                              .extendedStyle = ExtendedStyle,
+                              .bounds = KeptOnScreen(FrameAround(toolkit, form.GetBounds())),
+                              .text = form.Caption()})),
       form_(form) {
   handler_ = [this](UINT message, WPARAM wParam, LPARAM lParam) {
     return Handle(message, wParam, lParam);

@@ -2,6 +2,12 @@
 // close question's message box and the shell's folder dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "tests/engine/win32/Win32Fixture.h"
 #include "tests/ui/win32/WindowDriver.h"
 #include "ui/win32/Win32Dialogs.h"
@@ -37,13 +43,30 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// The first visible descendant of the dialog of this class: the new-style dialog of Windows keeps
+// its tree inside a control of its own.
+struct Search {
+  std::string className;
+  HWND found = nullptr;
+};
+
+// Window callbacks are stdcall functions on i686, which lambdas do not convert to.
+BOOL CALLBACK FindVisibleOfClass(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  if (ClassOf(child) != search->className || !::IsWindowVisible(child)) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+HWND DescendantOf(HWND dialog, const std::string& className) {
+  Search search{className};
+  ::EnumChildWindows(dialog, FindVisibleOfClass, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // The name of the folder selected in the folder dialog's tree, empty while there is none.
 std::string SelectedFolderName(HWND dialog) {
-  HWND tree = nullptr;
-  for (HWND child = ::GetWindow(dialog, GW_CHILD); child && !tree;
-       child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (ClassOf(child) == "SysTreeView32") tree = child;
-  }
+  HWND tree = DescendantOf(dialog, "SysTreeView32");
   if (!tree) return {};
   wchar_t name[MAX_PATH] = {};
   TVITEMW item{};
@@ -56,6 +79,31 @@ std::string SelectedFolderName(HWND dialog) {
   }
   return win32::Narrow(name);
 }
+
+HWND PathBoxOf(HWND dialog) { return DescendantOf(dialog, "Edit"); }
+
+// Pastes text over the control's selection through the clipboard, as Ctrl+V does.
+void PasteInto(HWND control, const std::string& text) {
+  const std::wstring wide = win32::Wide(text);
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(::GlobalLock(memory), wide.c_str(), bytes);
+  ::GlobalUnlock(memory);
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  // The clipboard owns the memory from here on.
+  ASSERT_NE(::SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+  ::CloseClipboard();
+  ::SendMessageW(control, WM_PASTE, 0, 0);
+}
+
+std::string SlashesFor(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string LeafOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
 void Press(HWND dialog, int button) {
   ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
@@ -102,7 +150,7 @@ TEST(Win32Dialogs, FolderDialogStartsAtTheInitialFolder) {
   };
   for (const Case c : {Case{IDOK, true}, Case{IDCANCEL, false}}) {
     Seen seen;
-    const std::string leaf = chosen.Path().substr(chosen.Path().find_last_of('\\') + 1);
+    const std::string leaf = LeafOf(chosen.Path());
     AnswerDialog([&](HWND dialog) {
       seen = Look(dialog, window.Window());
       // Wine's dialog can show before the tree has taken the selection it was given, and a
@@ -124,6 +172,69 @@ TEST(Win32Dialogs, FolderDialogStartsAtTheInitialFolder) {
     EXPECT_TRUE(::IsWindowEnabled(window.Window()));
   }
   ::SetErrorMode(inherited);
+}
+
+// The folder chosen is kept as the window keeps it between scans: the next dialog opens at
+// it, selected, with its full path in the box, and OK gives it back. The first choice is made
+// as a person would make it at the start, by pasting the path into the box.
+TEST(Win32Dialogs, FolderDialogReopensAtTheFolderChosenBefore) {
+  Win32Window window;
+  win32::Win32Dialogs dialogs(TheApplication());
+  TempFolder root;
+  const std::string news = root / "新闻";
+  ASSERT_TRUE(std::filesystem::create_directory(pagescour::testing::FileSystemPath(news)));
+  std::string folder;
+  AnswerDialog([&](HWND dialog) {
+    HWND box = PathBoxOf(dialog);
+    ASSERT_NE(box, nullptr);
+    ::SendMessageW(box, EM_SETSEL, 0, -1);
+    PasteInto(box, news);
+    Press(dialog, IDOK);
+  });
+  ASSERT_TRUE(SelectDirectory(dialogs, "选择扫描路径", folder));
+  EXPECT_EQ(folder, news);
+
+  std::string selected, boxText;
+  AnswerDialog([&](HWND dialog) {
+    PumpUntil([&] { return SelectedFolderName(dialog) == "新闻"; }, 10000);
+    selected = SelectedFolderName(dialog);
+    boxText = TextOf(PathBoxOf(dialog));
+    Press(dialog, IDOK);
+  });
+  ASSERT_TRUE(SelectDirectory(dialogs, "选择扫描路径", folder));
+  EXPECT_EQ(folder, news);
+  EXPECT_EQ(selected, "新闻");
+  EXPECT_EQ(boxText, news);
+}
+
+// What is typed or pasted into the path box wins over the tree's selection; a text that names
+// no folder keeps the dialog open, so OK never returns a folder the box did not show.
+TEST(Win32Dialogs, FolderDialogReturnsThePathInTheBox) {
+  Win32Window window;
+  win32::Win32Dialogs dialogs(TheApplication());
+  TempFolder root;
+  const std::string selected = root / "selected";
+  const std::string typed = root / "typed 新闻";
+  for (const std::string& path : {selected, typed}) {
+    ASSERT_TRUE(std::filesystem::create_directory(pagescour::testing::FileSystemPath(path)));
+  }
+  // In one dialog: each text but the last names no folder, and OK leaves the dialog open.
+  const std::string texts[] = {root / "missing", "typed 新闻",
+                               "  \"" + SlashesFor(typed) + "/\"\r\n"};
+  std::vector<bool> stayedOpen;
+  AnswerDialog([&](HWND dialog) {
+    PumpUntil([&] { return SelectedFolderName(dialog) == "selected"; }, 10000);
+    for (const std::string& text : texts) {
+      ::SetWindowTextW(PathBoxOf(dialog), win32::Wide(text).c_str());
+      Press(dialog, IDOK);
+      // OK hides the dialog at once; its window goes only when its loop regains control.
+      PumpUntil([&] { return !::IsWindowVisible(dialog); }, 300);
+      stayedOpen.push_back(::IsWindowVisible(dialog));
+    }
+    if (stayedOpen.back()) Press(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(dialogs.ChooseFolder("选择扫描路径", selected), typed);
+  EXPECT_EQ(stayedOpen, (std::vector<bool>{true, true, false}));
 }
 
 }  // namespace
