@@ -22,9 +22,12 @@ if(TARGET pagescour-cli)
   install(TARGETS pagescour-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
 
-# The window's banner opens it.
+# The window's banner opens it: on Windows beside the programs.
 if(NOT WIN32)
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+else()
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_BINDIR}"
+          RENAME README.txt)
 endif()
 
 # The Debian package; a Windows build installs the programs only.

@@ -45,6 +45,16 @@ void InitialiseCommonControls() {
 
 }  // namespace
 
+std::string AddressBesideProgram(const std::string& address) {
+  if (address.find("://") != std::string::npos) return address;
+  std::wstring program(32768, L'\0');
+  const DWORD length =
+      ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  if (length == 0 || length >= program.size()) return address;
+  program.resize(length);
+  return Narrow(program.substr(0, program.find_last_of(L"\\/") + 1)) + address;
+}
+
 std::string ExplorerCommandLine(const std::string& address) {
   if (address.empty() || address.find('"') != std::string::npos) return {};
   return "explorer.exe \"" + address + "\"";
@@ -178,7 +188,7 @@ void Win32Application::Run(Form& mainForm) {
 void Win32Application::Beep() { ::MessageBeep(MB_OK); }
 
 void Win32Application::OpenUrl(const std::string& address) {
-  const std::string commandLine = ExplorerCommandLine(address);
+  const std::string commandLine = ExplorerCommandLine(AddressBesideProgram(address));
   if (!commandLine.empty() && shellRunner_) shellRunner_(commandLine);
 }
 

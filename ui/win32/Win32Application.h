@@ -18,6 +18,10 @@ namespace pagescour::ui::win32 {
 // as its one argument; empty when the address cannot be quoted (it holds a quote).
 std::string ExplorerCommandLine(const std::string& address);
 
+// The address as it is when it has a scheme ("https://", "file://"); else the file of that
+// name in the running program's folder, where the banner's page is installed.
+std::string AddressBesideProgram(const std::string& address);
+
 // The application object on Win32: one per process, made on the thread that runs the
 // windows. Posted calls reach that thread through a message-only window.
 class Win32Application final : public Application {

@@ -436,6 +436,31 @@ TEST(Win32Window, FailedRowDrawnInRed) {
   EXPECT_GT(pixels(1, RGB(255, 0, 0)), 20) << "the failed row's texts are red";
 }
 
+// The list answers the system's question for a row's tip, as it does when the pointer rests on
+// the row: the reason of a row that has one, nothing for another.
+TEST(Win32Window, ARowsReasonIsItsInfoTip) {
+  Win32Window window;
+  window.form->ResultList.AppendRow({"C:\\site\\a.htm", {"清除成功"}});
+  window.form->ResultList.AppendRow(
+      {"C:\\site\\b.htm", {"清除失败"}, Red, "清除失败：网页正被其他程序打开写入"});
+  ASSERT_TRUE(PumpUntil([&] { return window.RowCount() == 2; }));
+  HWND list = Win32Window::Of(window.form->ResultList);
+  auto tipOf = [&](int row) {
+    wchar_t text[256] = L"";
+    NMLVGETINFOTIPW tip{};
+    tip.hdr.hwndFrom = list;
+    tip.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(list));
+    tip.hdr.code = LVN_GETINFOTIPW;
+    tip.pszText = text;
+    tip.cchTextMax = 256;
+    tip.iItem = row;
+    ::SendMessageW(::GetParent(list), WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+    return win32::Narrow(text);
+  };
+  EXPECT_EQ(tipOf(0), "");
+  EXPECT_EQ(tipOf(1), "清除失败：网页正被其他程序打开写入");
+}
+
 // The close box asks the form: closed at once when idle; during a scan the question comes
 // first, and Cancel keeps the window open.
 TEST(Win32Window, CloseBox) {
@@ -475,7 +500,12 @@ TEST(Win32Window, BannerClickStartsExplorerWithTheQuotedAddress) {
   ::SendMessageA(image, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   ::SendMessageA(image, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   TheApplication().SetShellRunner(nullptr);
-  EXPECT_EQ(started, std::vector<std::string>{"explorer.exe \"" PAGESCOUR_HOMEPAGE "\""});
+  const std::string page = win32::AddressBesideProgram(PAGESCOUR_HOMEPAGE);
+  EXPECT_EQ(started, std::vector<std::string>{"explorer.exe \"" + page + "\""});
+  // A page that is there: the README beside the program, or an address of the build's own.
+  if (page.find("://") == std::string::npos) {
+    EXPECT_NE(::GetFileAttributesW(win32::Wide(page).c_str()), INVALID_FILE_ATTRIBUTES) << page;
+  }
 }
 
 TEST(ExplorerCommandLine, QuotesTheAddressOrRefusesIt) {
