@@ -140,7 +140,7 @@ void OrderedScan::TestClaimed(Claim claim, Scratch& scratch) {
   const std::uint64_t waitsBefore = fs::ThreadWaits();
   for (std::uint64_t index = claim.from; index < claim.to; ++index) {
     Step& step = At(index);
-    const std::unique_ptr<fs::ReadableFile> readAhead = step.fetch.Take(index);
+    const std::unique_ptr<fs::ReadableFile> readAhead = step.fetch.Take(index, readAhead_.Waits());
     // After a stop the pages are passed over: none of them will be reached.
     if (step.kind == EntryKind::Page && context_.active.load(std::memory_order_relaxed)) {
       step.test = readAhead ? TestPageReadAhead(context_, scratch, *readAhead)

@@ -36,20 +36,29 @@ bool PageFetch::Begin(std::uint64_t index) {
   return Earlier(ticket, index) && ticket_.compare_exchange_strong(ticket, Ticket(index, Reading));
 }
 
-void PageFetch::End(std::uint64_t index, std::unique_ptr<fs::ReadableFile> page) {
-  page_ = std::move(page);
-  ticket_.store(Ticket(index, Read), std::memory_order_release);
-  ticket_.notify_all();
+void FetchWaits::Ended() {
+  // Taken and let go: a tester that looked before the ticket was stored is waiting already.
+  { std::lock_guard lock(mutex_); }
+  ended_.notify_all();
 }
 
-std::unique_ptr<fs::ReadableFile> PageFetch::Take(std::uint64_t index) {
+void PageFetch::End(std::uint64_t index, std::unique_ptr<fs::ReadableFile> page,
+                    FetchWaits& waits) {
+  page_ = std::move(page);
+  ticket_.store(Ticket(index, Read), std::memory_order_release);
+  waits.Ended();
+}
+
+std::unique_ptr<fs::ReadableFile> PageFetch::Take(std::uint64_t index, FetchWaits& waits) {
   std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
   for (;;) {
     if (Earlier(ticket, index)) {
       if (ticket_.compare_exchange_weak(ticket, Ticket(index, Taken))) return nullptr;
     } else if (ticket == Ticket(index, Reading)) {
-      ticket_.wait(ticket, std::memory_order_acquire);
-      ticket = ticket_.load(std::memory_order_acquire);
+      waits.WaitUntil([&] {
+        ticket = ticket_.load(std::memory_order_acquire);
+        return ticket != Ticket(index, Reading);
+      });
     } else {
       ticket_.store(Ticket(index, Taken), std::memory_order_relaxed);
       return std::move(page_);
@@ -158,7 +167,7 @@ void ReadAhead::Fetch(std::uint64_t index) {
   if (folder != nullptr && context_.active.load(std::memory_order_relaxed)) {
     page = ReadFirstPiece(*folder, *name, buffers_);
   }
-  fetch.End(index, std::move(page));
+  fetch.End(index, std::move(page), fetchWaits_);
 }
 
 // One more reader at work: a parked one called back, or a new one while there are fewer than

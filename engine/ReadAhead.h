@@ -19,6 +19,25 @@
 
 namespace pagescour {
 
+// Where testers wait for readers: a reader that ends an entry calls every tester waiting, and
+// each looks whether its own entry is read. A mutex and a condition, not an atomic's own wait:
+// that wait loses wake-ups in the C++ library the Windows build uses, which has no futex.
+class FetchWaits {
+ public:
+  // A reader ended an entry (its ticket is already stored).
+  void Ended();
+  // Returns once readable() holds, looked at under the lock after every Ended.
+  template <class Readable>
+  void WaitUntil(Readable readable) {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, readable);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+};
+
 // Where the read of one entry of the walk stands between a reader that starts it ahead and the
 // thread that tests the entry. Each entry is settled once by its tester (Take), whether or not
 // a reader got to it first; the place is then reused for a later entry, told apart by its
@@ -28,10 +47,10 @@ class PageFetch {
   // Reader: takes the entry of index to read it ahead; false when its tester came first.
   bool Begin(std::uint64_t index);
   // Reader: hands over the page read ahead, or null when it was not (the tester reads it).
-  void End(std::uint64_t index, std::unique_ptr<fs::ReadableFile> page);
+  void End(std::uint64_t index, std::unique_ptr<fs::ReadableFile> page, FetchWaits& waits);
   // Tester: the page read ahead, waiting for a reader that is at it; null when no reader was,
   // and from now on none will be.
-  std::unique_ptr<fs::ReadableFile> Take(std::uint64_t index);
+  std::unique_ptr<fs::ReadableFile> Take(std::uint64_t index, FetchWaits& waits);
 
  private:
   enum State : std::uint64_t { Reading = 1, Read = 2, Taken = 3 };
@@ -77,6 +96,8 @@ class ReadAhead {
   void Claimed();
   // Readers finish the read they are at and end; nothing is read ahead any more.
   void Stop();
+  // Where the testers wait for the entries readers are at.
+  FetchWaits& Waits() { return fetchWaits_; }
 
   // Readers at most, whatever the storage takes: their descriptors and first pieces stay
   // well within the scan's bounds.
@@ -98,6 +119,7 @@ class ReadAhead {
   std::atomic<std::uint64_t> cursor_{0};  // the next index a reader may take
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> waiting_{0};  // readers waiting for entries
+  FetchWaits fetchWaits_;
 
   std::mutex mutex_;
   std::condition_variable entriesCame_;
