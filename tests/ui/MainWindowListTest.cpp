@@ -6,21 +6,13 @@
 
 #include "tests/support/Fixture.h"
 #include "tests/ui/support/HeadlessWindow.h"
+#include "tests/ui/support/ListMenu.h"
 #include "ui/WindowTexts.h"
 
 namespace pagescour::ui::testing {
 namespace {
 
 using pagescour::testing::ReadFile;
-
-// The command of the list's menu with this caption, as the user chooses it.
-void ChooseMenu(MainWindow& form, const std::string& caption) {
-  const std::vector<MenuCommand>& menu = form.ResultList.ContextMenu();
-  for (std::size_t index = 0; index < menu.size(); ++index) {
-    if (menu[index].caption == caption) return form.ResultList.MenuChosen(index);
-  }
-  ADD_FAILURE() << "no menu entry " << caption;
-}
 
 TEST(StatusDuration, TenthsBelowAMinuteThenMinutesAndHours) {
   const std::pair<long long, const char*> cases[] = {

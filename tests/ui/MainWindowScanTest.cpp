@@ -9,6 +9,7 @@
 #include "engine/fs/FileSystem.h"
 #include "tests/support/Fixture.h"
 #include "tests/ui/support/InfectedTree.h"
+#include "tests/ui/support/ListMenu.h"
 #include "texts/Reasons.h"
 
 namespace pagescour::ui::testing {
@@ -99,15 +100,6 @@ TEST_F(RealScan, BackupFollowsTheCheckBox) {
   const std::string backup =
       tree_.backups.String() + tree_.infectedPaths[0] + ".rename";  // the path's own "/"
   EXPECT_NE(ReadFile(backup).find(InjectedCode), std::string::npos) << backup;
-}
-
-// The menu's entry with this caption, chosen as the user does.
-void ChooseMenu(MainWindow& form, const std::string& caption) {
-  const std::vector<MenuCommand>& menu = form.ResultList.ContextMenu();
-  for (std::size_t index = 0; index < menu.size(); ++index) {
-    if (menu[index].caption == caption) return form.ResultList.MenuChosen(index);
-  }
-  ADD_FAILURE() << "no menu entry " << caption;
 }
 
 TEST_F(RealScan, CheckOnlyListsTheInfectedPagesAndChangesNothing) {

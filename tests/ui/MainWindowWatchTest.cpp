@@ -6,20 +6,12 @@
 
 #include "tests/support/Fixture.h"
 #include "tests/ui/support/InfectedTree.h"
+#include "tests/ui/support/ListMenu.h"
 
 namespace pagescour::ui::testing {
 namespace {
 
 using pagescour::testing::ReadFile;
-
-// The menu's entry with this caption, chosen as the user does.
-void ChooseMenu(MainWindow& form, const std::string& caption) {
-  const std::vector<MenuCommand>& menu = form.ResultList.ContextMenu();
-  for (std::size_t index = 0; index < menu.size(); ++index) {
-    if (menu[index].caption == caption) return form.ResultList.MenuChosen(index);
-  }
-  ADD_FAILURE() << "no menu entry " << caption;
-}
 
 // The box turns the two scans into watches and nothing else; it cannot change while work runs
 // and starts unchecked in every window.
