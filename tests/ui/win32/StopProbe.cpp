@@ -131,12 +131,18 @@ int main(int argc, char** argv) {
     form->CodeBox.SetText(Code);
     form->FolderButton.Click();
     ::SetTimer(nullptr, 0, 10, Watch);
+    // The program ends where its main window closes (Run's own listener): the report comes
+    // first, unless the timer saw the worker end before.
+    if (probe.closing) {
+      form->SetClosedListener([&form] {
+        if (probe.ended == Clock::time_point()) {
+          probe.ended = Clock::now();
+          Report(form->ResultList.Rows().size());
+        }
+        ::ExitProcess(0);
+      });
+    }
   });
   application.Run(*form);
-  // Closed: the worker ended before the window did, or the timer saw it end.
-  if (probe.closing && probe.ended == Clock::time_point()) {
-    probe.ended = Clock::now();
-    Report(form->ResultList.Rows().size());
-  }
   return 0;
 }
