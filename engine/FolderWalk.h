@@ -24,8 +24,6 @@ class FolderChain {
   // that could not be reached, whose levels beneath are unreachable too.
   void Push(std::unique_ptr<fs::Folder> folder, std::string name);
   void Pop() { links_.pop_back(); }
-  std::size_t Size() const { return links_.size(); }
-  bool Empty() const { return links_.empty(); }
 
   // The deepest folder, opened again if it was given up.
   struct Reached {
@@ -59,7 +57,6 @@ class FolderWalk {
              fs::AttributeWord entryAttributes, std::unique_ptr<fs::DirectoryEnumeration> listing);
 
   bool Empty() const { return levels_.empty(); }
-  std::size_t Depth() const { return levels_.size(); }
 
   // The deepest level's next entry; false at the end of its listing.
   bool Next(fs::DirectoryEntry& entry);

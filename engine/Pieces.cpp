@@ -11,11 +11,7 @@ Pieces::Pieces(ReadBuffer& buffer, std::size_t pieceSize, std::size_t longestCod
     : buffer_(buffer),
       piece_(std::max(pieceSize, longestCode)),
       overlap_(longestCode == 0 ? 0 : longestCode - 1) {
-  // Grown to the size asked, not doubled: each thread of a scan keeps its buffer for good.
-  if (buffer_.size() < piece_ + overlap_) {
-    buffer_.reserve(piece_ + overlap_);
-    buffer_.resize(piece_ + overlap_);
-  }
+  GrowTo(buffer_, piece_ + overlap_);
 }
 
 void Pieces::LetGoBefore(std::size_t from) {

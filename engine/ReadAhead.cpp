@@ -37,7 +37,8 @@ bool PageFetch::Begin(std::uint64_t index) {
 }
 
 void FetchWaits::Ended() {
-  // Taken and let go: a tester that looked before the ticket was stored is waiting already.
+  // Taken and let go: a tester that looked at the ticket before it was stored holds the lock
+  // until it waits, so it is waiting when the call comes.
   { std::lock_guard lock(mutex_); }
   ended_.notify_all();
 }

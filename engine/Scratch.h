@@ -35,6 +35,14 @@ struct UninitializedAllocator : std::allocator<T> {
 // pages keeps little.
 using ReadBuffer = std::vector<char, UninitializedAllocator<char>>;
 
+// Grows the buffer to size bytes exactly, not doubled: each thread of a scan keeps its buffer
+// for good. A buffer as large already is left as it is.
+inline void GrowTo(ReadBuffer& buffer, std::size_t size) {
+  if (buffer.size() >= size) return;
+  buffer.reserve(size);
+  buffer.resize(size);
+}
+
 // What a matcher keeps for one thread besides the read buffer (Hyperscan's scratch space).
 class MatcherScratch {
  public:
@@ -47,10 +55,7 @@ class Scratch {
  public:
   // The buffer, grown to at least size bytes.
   ReadBuffer& Buffer(std::size_t size) {
-    if (buffer_.size() < size) {
-      buffer_.reserve(size);
-      buffer_.resize(size);
-    }
+    GrowTo(buffer_, size);
     return buffer_;
   }
   // The matcher's own part, which the matcher makes on first use.
